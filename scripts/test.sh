@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the dependencies, builds the three configurations and runs every test:
 #   native     portable code and host tools, tests under AddressSanitizer/UndefinedBehaviorSanitizer
-#   mingw-x64  the Windows test build, tests under wine64 (GUI tests under xvfb-run)
-#   mingw-x86  the shipped 32-bit installer (build only, then its shape is checked)
+#   mingw-x64  the x86_64 build of the same sources, tests under wine64 (GUI tests under xvfb-run)
+#   mingw-x86  the shipped 32-bit installer and its tests, under 32-bit Wine through WOW64 in a
+#              win64 prefix of its own (GUI tests under xvfb-run)
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -15,7 +16,7 @@ for preset in native mingw-x64 mingw-x86; do
 done
 
 LOG=$(mktemp)
-trap 'rm -f "$LOG"' EXIT
+trap 'rm -f "$LOG" "$LOG".mingw-*' EXIT
 status=0
 run() {
   echo "== $*"
@@ -26,7 +27,20 @@ run() {
 # seen); its first failure stays visible in the output above the summary.
 run ctest --preset native
 run ctest --preset mingw-x64 --repeat until-pass:2
-run xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset mingw-x64-gui --repeat until-pass:2
+run ctest --preset mingw-x86 --repeat until-pass:2
+# The two builds' GUI suites run side by side, each on a display and in prefixes of its own (they
+# mostly wait for windows); their outputs follow one another.
+gui() {
+  xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset "$1" --repeat until-pass:2 >"$LOG.$1" 2>&1
+  echo $? >"$LOG.$1.rc"
+}
+gui mingw-x64-gui & gui mingw-x86-gui & wait
+for p in mingw-x64-gui mingw-x86-gui; do
+  echo "== xvfb-run ctest --preset $p"
+  cat "$LOG.$p" | tee -a "$LOG"
+  [ "$(cat "$LOG.$p.rc")" = 0 ] || status=1
+  rm -f "$LOG.$p" "$LOG.$p.rc"
+done
 run "$ROOT/scripts/check-installer.sh" "$ROOT/build/mingw-x86/bin/InstallSarvelio6.04h.exe"
 
 passed=0; failed=0
@@ -35,7 +49,9 @@ for line in $(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\
   failed=$((failed + f)); passed=$((passed + t - f))
 done
 grep -q 'installer check: ok' "$LOG" && passed=$((passed + 1)) || failed=$((failed + 1))
-grep -q 'tests failed out of' "$LOG" || failed=$((failed + 1))
+# Every CTest run above (native, two Wine suites, two GUI suites) must have printed its summary.
+suites=$(grep -c 'tests failed out of' "$LOG" || true)
+[ "$suites" -eq 5 ] || { echo "test: only $suites of 5 test suites printed a summary"; failed=$((failed + 1)); }
 [ "$failed" -eq 0 ] || status=1
 echo "tests: $passed passed, $failed failed"
 exit $status
