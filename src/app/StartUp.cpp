@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/InstanceCounter.h"
+#include "app/LibraryFolders.h"
 #include "app/Localisation.h"
 #include "app/Product.h"
 #include "app/ProductIdentity.h"
@@ -19,29 +20,11 @@ namespace sv {
 namespace {
 
 bool processorChecked = false;
-KnownFolders knownFolders;
 INIT_ONCE setUpOnce = INIT_ONCE_STATIC_INIT;
 bool setUpSucceeded = false;
 
 constexpr DWORD kRequiredCommonControls = 0x60000;  // 6.0
 constexpr DWORD kCommonControlClasses = 0xC0FF;
-
-std::wstring KnownFolder(REFKNOWNFOLDERID id) {
-    PWSTR path = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
-    std::wstring result = SUCCEEDED(hr) && path != nullptr ? path : L"";
-    CoTaskMemFree(path);
-    if (FAILED(hr)) throw std::runtime_error("known folder");
-    return result;
-}
-
-std::wstring Join(const std::wstring& base, const wchar_t* more) {
-    wchar_t buffer[MAX_PATH] = {};
-    if (base.size() >= MAX_PATH) throw std::runtime_error("path too long");
-    base.copy(buffer, base.size());
-    if (!PathAppendW(buffer, more)) throw std::runtime_error("path too long");
-    return buffer;
-}
 
 // Parses "name,key="value",..." identities as the activation context encodes them.
 std::wstring IdentityAttribute(const std::wstring& identity, const std::wstring& key) {
@@ -155,9 +138,7 @@ bool TrySetUpLibrary() {
                 std::locale::global(std::locale::classic());
             }
         }
-        knownFolders.documents = KnownFolder(FOLDERID_Documents);
-        knownFolders.publisherProgramData = Join(KnownFolder(FOLDERID_ProgramData), product::kPublisher);
-        knownFolders.publisherAppData = Join(KnownFolder(FOLDERID_RoamingAppData), product::kPublisher);
+        ReadLibraryFolders();
 
         if (!CommonControlsVersionAccepted(CommonControlsDllVersion(), CommonControlsRedirection())) return false;
         INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX), kCommonControlClasses};
@@ -179,7 +160,5 @@ void SetUpLibrary() {
         ExitProcess(static_cast<UINT>(kExitInitializationError));
     }
 }
-
-const KnownFolders& LibraryFolders() { return knownFolders; }
 
 }  // namespace sv

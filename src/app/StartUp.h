@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+
 #include <optional>
 #include <string>
 
@@ -24,14 +25,6 @@ std::wstring UnsupportedProcessorText();
 void SetUpLibrary();
 // The same steps, answering false instead of ending the process.
 bool TrySetUpLibrary();
-
-// Folders kept by the library set-up (known folders, not verified on disk).
-struct KnownFolders {
-    std::wstring documents;
-    std::wstring publisherProgramData;  // ProgramData\Kavrenco
-    std::wstring publisherAppData;      // roaming AppData\Kavrenco
-};
-const KnownFolders& LibraryFolders();
 
 // Common controls check. The library must be 6.0 or later: DllGetVersion's (major << 16 | minor)
 // at least 0x60000, or, where a system's v6 library misreports its version, the activation

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/InstallerState.h"
-#include "app/StartUp.h"
+#include "app/LibraryFolders.h"
 #include "ui/framework/WinApp.h"
 
 namespace sv::ui {

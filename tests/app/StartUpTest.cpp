@@ -2,6 +2,7 @@
 
 #include "app/ProductIdentity.h"
 #include "app/StartUp.h"
+#include "app/LibraryFolders.h"
 
 namespace sv {
 namespace {
