@@ -4,7 +4,8 @@
 #   mingw-x64  the x86_64 build of the same sources, tests under wine64 (GUI tests under xvfb-run)
 #   mingw-x86  the shipped 32-bit installer and its tests, under 32-bit Wine through WOW64 in a
 #              win64 prefix of its own (GUI tests under xvfb-run)
-# then checks the installer's shape, its signing, and that it builds bit for bit the same twice.
+# then checks the sources' layers, the installer's shape, its signing, and that it builds bit for
+# bit the same twice.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -26,6 +27,9 @@ run() {
 # ctest's exit status is lost in the pipe above; the summary lines below decide.
 # Under Wine a test that fails is run once more (a rare launch failure of wine itself has been
 # seen); its first failure stays visible in the output above the summary.
+# The house rules no compiler checks: includes and links follow the declared layers, handles have
+# owners.
+run python3 "$ROOT/scripts/check-layers.py"
 run ctest --preset native
 run ctest --preset mingw-x64 --repeat until-pass:2
 run ctest --preset mingw-x86 --repeat until-pass:2
@@ -55,6 +59,7 @@ for line in $(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\
   f=${line%%:*}; t=${line##*:}
   failed=$((failed + f)); passed=$((passed + t - f))
 done
+grep -q '^layers: ok' "$LOG" && passed=$((passed + 1)) || failed=$((failed + 1))
 grep -q 'installer check: ok' "$LOG" && passed=$((passed + 1)) || failed=$((failed + 1))
 grep -q '^signing: ok' "$LOG" && passed=$((passed + 1)) || failed=$((failed + 1))
 grep -q '^reproducible: ok' "$LOG" && passed=$((passed + 1)) || failed=$((failed + 1))
