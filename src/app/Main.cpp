@@ -21,7 +21,7 @@ const bool librarySetUp = (sv::SetUpLibrary(), true);
 
 // Pressing Install on the install page runs the install sequence on that page.
 bool RunInstallation(sv::ui::CDlgInstall& page) {
-    sv::InstallSequence sequence(page.Hwnd(), page.State());
+    sv::InstallSequence sequence(page, page.State());
     return sequence.DoInstall();
 }
 

@@ -1,6 +1,5 @@
 #include "install/InstallSequence.h"
 
-#include <commctrl.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -14,6 +13,7 @@
 #include "app/ProductIdentity.h"
 #include "install/InstallLog.h"
 #include "install/LogText.h"
+#include "install/MessagePump.h"
 #include "install/Shortcut.h"
 #include "install/TempFolder.h"
 #include "payload/LinkGuard.h"
@@ -22,7 +22,6 @@
 #include "platform/AccessControl.h"
 #include "platform/UniqueHandle.h"
 #include "ui/framework/WaitCursor.h"
-#include "ui/framework/WinApp.h"
 #include "ulog/UninstallLogRuleHost.h"
 
 namespace sv {
@@ -119,64 +118,13 @@ std::wstring FailureCodeText(const std::error_code& code) {
     return text;
 }
 
-bool PumpMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(message.wParam));
-            return false;
-        }
-        ui::CWinApp* app = ui::AfxGetApp();
-        if (app != nullptr && app->PreTranslateMessage(message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return true;
-}
-
-bool WaitPumpingMessages(HANDLE object, DWORD milliseconds) {
-    const ULONGLONG start = GetTickCount64();
-    bool pumping = true;
-    for (bool first = true;; first = false) {
-        const ULONGLONG elapsed = GetTickCount64() - start;
-        const DWORD remaining = elapsed >= milliseconds ? 0 : static_cast<DWORD>(milliseconds - elapsed);
-        if (remaining == 0 && !first) {  // time is up, however many messages keep coming
-            return object != nullptr && WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
-        }
-        if (!pumping) {  // a quit message waits in the queue: no more pumping, only waiting
-            if (object == nullptr) {
-                Sleep(remaining);
-                return false;
-            }
-            return WaitForSingleObject(object, remaining) == WAIT_OBJECT_0;
-        }
-        const DWORD count = object != nullptr ? 1 : 0;
-        const DWORD result =
-            MsgWaitForMultipleObjectsEx(count, object != nullptr ? &object : nullptr, remaining, QS_ALLINPUT,
-                                        MWMO_INPUTAVAILABLE);
-        if (count == 1 && result == WAIT_OBJECT_0) return true;
-        if (result == WAIT_OBJECT_0 + count) {
-            pumping = PumpMessages();
-            continue;
-        }
-        if (result == WAIT_TIMEOUT || remaining == 0) {
-            return object != nullptr && WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
-        }
-        if (result == WAIT_FAILED) pumping = false;  // wait without the queue from now on
-    }
-}
-
-void InstallSequence::AppendLog(HWND page, const std::wstring& text, bool heading) {
-    AppendInstallLog(GetDlgItem(page, kIdcInstallLog), page, text, heading);
-}
-
 void InstallSequence::AppendLog(const std::wstring& text, bool heading) {
-    AppendLog(page_, text, heading);
+    page_.AppendLog(text, heading);
     const bool lineEnded = heading || text.empty() || (text.size() >= 2 && text.compare(text.size() - 2, 2, L"\r\n") == 0);
     lineOpen_ = !lineEnded;
 }
 
-void InstallSequence::SetStatus(const std::wstring& text) const { SetDlgItemTextW(page_, kIdcStatus, text.c_str()); }
+void InstallSequence::SetStatus(const std::wstring& text) const { page_.SetStatusText(text); }
 
 void InstallSequence::EndLine(bool ok) { AppendLog(CatalogueText(ok ? kMsgStepOk : kMsgStepFailed) + L"\r\n"); }
 
@@ -203,7 +151,7 @@ notification::result InstallSequence::Observe(const notification& event, std::is
         const std::wstring text = FormatCatalogueText(kMsgCopyingFile, QuotedPath(entry.destinationPath));
         if (decision.record)
             log.RecordFile(entry.destinationPath, static_cast<std::int32_t>(entry.kind), decision.keepInPlace);
-        PathSetDlgItemPathW(page_, kIdcStatus, text.c_str());
+        page_.SetStatusPath(text);
         AppendLog(text);
         return notification::proceed;
     }
@@ -216,8 +164,7 @@ notification::result InstallSequence::Observe(const notification& event, std::is
     }
     case 4: {  // progress
         const auto& progress = std::get<notification::progress>(event.event);
-        SendDlgItemMessageW(page_, kIdcInstallProgress, PBM_SETPOS,
-                            static_cast<WPARAM>(ProgressPercent(progress.done, progress.total)), 0);
+        page_.SetProgress(ProgressPercent(progress.done, progress.total));
         return notification::proceed;
     }
     default: {  // failure
@@ -274,9 +221,7 @@ bool InstallSequence::RunSteps() {
     const std::wstring samplesFolder = FormatCatalogueText(kMsgExamplesFolder, ProductDisplayName(false));
 
     TempFileSweeper sweeper(state_.tempFolder);
-    HWND progress = GetDlgItem(page_, kIdcInstallProgress);
-    SendMessageW(progress, PBM_SETPOS, 0, 0);
-    ShowWindow(progress, SW_SHOW);
+    page_.ShowProgressBar();
 
     {
         imemstream resource;

@@ -1,8 +1,8 @@
 // The installation run: the one operation that changes the machine.
 //
-// It drives the install page's controls directly: the log (multi-line edit 1015), the progress bar
-// (1014) and the status text (1003) of the page window it is given. Runs synchronously on the
-// user-interface thread and pumps the thread's messages after every payload notification.
+// It writes its status line, log lines and progress to the page it is given (InstallPage). Runs
+// synchronously on the user-interface thread and pumps the thread's messages after every payload
+// notification.
 #pragma once
 
 #include <windows.h>
@@ -13,16 +13,13 @@
 #include <system_error>
 
 #include "app/InstallerState.h"
-#include "install/InstallLog.h"
+#include "install/InstallPage.h"
+#include "install/MessagePump.h"
 #include "payload/Notification.h"
 #include "payload/FileRules.h"
 #include "payload/Win32FileSystem.h"
 
 namespace sv {
-
-inline constexpr int kIdcInstallLog = 1015;
-inline constexpr int kIdcInstallProgress = 1014;
-inline constexpr int kIdcStatus = 1003;
 
 // How long the registration run of the installed program is waited for. The program registers
 // file types and ends within seconds; one that is still running after five minutes is taken to
@@ -35,7 +32,7 @@ enum class InstallStep { temporaryFolder, extraction, readOnlyMarking, shortcuts
 
 class InstallSequence {
 public:
-    InstallSequence(HWND page, InstallerState& state) : page_(page), state_(state) {}
+    InstallSequence(InstallPage& page, InstallerState& state) : page_(page), state_(state) {}
 
     // The whole run: temporary folder, extraction with rollback on failure, read-only marking,
     // shortcuts, the Uninstall key and the registration run, Uninstall.ulog. True when the run
@@ -59,10 +56,6 @@ public:
     void SetStepProbe(StepProbe probe) { probe_ = std::move(probe); }
     void SetRegistrationTimeLimit(DWORD milliseconds) { registrationTimeLimit_ = milliseconds; }
 
-    // Appends to the installation log of a page: text as it is, or, for a heading or an empty
-    // text, a full-width line of hyphens around the text, ended by CR LF.
-    static void AppendLog(HWND page, const std::wstring& text, bool heading);
-
 private:
     bool RunSteps();
     void Step(InstallStep step) const {
@@ -77,7 +70,7 @@ private:
     void RunRegistration(bool registryOk);
     void WriteLogFile();
 
-    HWND page_;
+    InstallPage& page_;
     InstallerState& state_;
     InstalledPaths paths_;
     std::istream* payload_ = nullptr;
@@ -91,15 +84,5 @@ private:
 // Code text of a failure in message 1121: "1:%08X" for system errors, "2:%08X" for the runtime's
 // errno values, the decimal code of the payload reader's category, "7" otherwise.
 std::wstring FailureCodeText(const std::error_code& code);
-
-// Drains the thread's message queue (a quit message is posted again and ends the draining).
-// False when it met the quit message.
-bool PumpMessages();
-
-// Waits until `object` is signalled or `milliseconds` have passed, pumping the thread's messages
-// whenever they arrive, so that the window repaints and answers sent messages. A null object:
-// waits the whole time. True when the object was signalled.
-bool WaitPumpingMessages(HANDLE object, DWORD milliseconds);
-
 
 }  // namespace sv

@@ -72,6 +72,8 @@ HWND CDlgInstall::StatusControl() const { return Item(IDC_INSTRUCTION); }
 
 void CDlgInstall::SetStatusText(const std::wstring& text) { SetItemText(IDC_INSTRUCTION, text); }
 
+void CDlgInstall::SetStatusPath(const std::wstring& text) { PathSetDlgItemPathW(Hwnd(), IDC_INSTRUCTION, text.c_str()); }
+
 void CDlgInstall::ShowProgressBar() {
     SendMessageW(progress_, PBM_SETPOS, 0, 0);
     ShowWindow(progress_, SW_SHOW);

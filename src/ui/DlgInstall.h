@@ -4,10 +4,9 @@
 // The installation itself is not part of the page: the install sequence plugs it in as an
 // InstallRun. The frame calls DoInstall when Next ("Install") is pressed on this page and the
 // installation has not yet succeeded; during the run the frame's buttons are disabled and ignored,
-// and the run's answer becomes InstallerState::installSucceeded. The run uses the page's
-// controls through AppendLog, SetStatusText, ShowProgressBar/SetProgress and the control handles,
-// and pumps the thread's messages itself (CWinApp::PreTranslateMessage, then dispatch) so that
-// the window stays painted.
+// and the run's answer becomes InstallerState::installSucceeded. The run writes to the page
+// through its InstallPage side (status line, log, progress bar) and pumps the thread's messages
+// itself (CWinApp::PreTranslateMessage, then dispatch) so that the window stays painted.
 #pragma once
 
 #include <windows.h>
@@ -15,11 +14,12 @@
 #include <functional>
 #include <string>
 
+#include "install/InstallPage.h"
 #include "ui/WizardPage.h"
 
 namespace sv::ui {
 
-class CDlgInstall : public CWizardPage {
+class CDlgInstall : public CWizardPage, public InstallPage {
 public:
     // Runs one installation on the page; answers true when it reached its end.
     using InstallRun = std::function<bool(CDlgInstall& page)>;
@@ -35,15 +35,14 @@ public:
     void SetInstallRun(InstallRun run) { run_ = std::move(run); }
     bool HasInstallRun() const { return static_cast<bool>(run_); }
 
-    // Appends to the log. An empty text or a heading becomes a full-width line: the text centred
-    // between hyphens (only hyphens when empty), ending with "\r\n". Other texts are appended as
-    // they are; callers close their lines with "\r\n".
-    void AppendLog(const std::wstring& text, bool heading = false);
+    // InstallPage: the status line, the log and the progress bar (hidden until the first run
+    // shows it).
+    void SetStatusText(const std::wstring& text) override;
+    void SetStatusPath(const std::wstring& text) override;
+    void AppendLog(const std::wstring& text, bool heading = false) override;
+    void ShowProgressBar() override;
+    void SetProgress(int percent) override;
     std::wstring LogText() const;
-    void SetStatusText(const std::wstring& text);
-    // Progress bar (0 to 100): hidden until the first run shows it.
-    void ShowProgressBar();
-    void SetProgress(int percent);
 
     HWND LogControl() const { return log_; }
     HWND ProgressControl() const { return progress_; }

@@ -24,6 +24,7 @@
 #include "InstallTestSupport.h"
 #include "app/Localisation.h"
 #include "install/InstallSequence.h"
+#include "resource.h"
 #include "payload/PayloadBuilder.h"
 #include "payload/Win32FileSystem.h"
 #include "platform/UniqueHandle.h"
@@ -223,7 +224,7 @@ public:
     // One run as the install page makes it, on a state of its own (as a new installer process).
     bool Run(InstallerState& state, const std::string& payload) {
         std::istringstream stream(payload);
-        InstallSequence sequence(page_.get(), state);
+        InstallSequence sequence(page_, state);
         sequence.SetPayloadStream(&stream);
         sequence.SetFileSystem(&files_);
         sequence.SetRegistrationTimeLimit(registrationLimit_);
@@ -244,7 +245,7 @@ public:
         previous.startMenuFolder = state_.startMenuFolder;
         previous.createMenuShortcut = true;
         std::istringstream stream(Payload("1"));
-        InstallSequence sequence(page_.get(), previous);
+        InstallSequence sequence(page_, previous);
         sequence.SetPayloadStream(&stream);
         ASSERT_TRUE(sequence.DoInstall());
     }
@@ -318,9 +319,9 @@ TEST_P(FaultRun, EndsWithTheMachineAsExpected) {
 
     EXPECT_EQ(installed, c.installs);
     if (!c.status.empty()) {
-        EXPECT_EQ(page_.Text(kIdcStatus), c.status);
+        EXPECT_EQ(page_.Text(IDC_INSTRUCTION), c.status);
     }
-    const std::wstring log = page_.Text(kIdcInstallLog);
+    const std::wstring log = page_.Text(IDC_INSTALL_LOG);
     if (!c.logLine.empty()) {
         EXPECT_NE(log.find(c.logLine), std::wstring::npos) << test::Narrow(log);
     }
@@ -351,7 +352,7 @@ void InstalledWithoutRegistration(FaultRun& run) {
     const std::wstring text = run.UlogText();
     EXPECT_NE(text.find(L":05ff:1 -- "), std::wstring::npos);
     EXPECT_NE(text.find(L":06ff:0 -- HKEY_CLASSES_ROOT\\..."), std::wstring::npos) << test::Narrow(text);
-    EXPECT_NE(run.page_.Text(kIdcInstallLog).find(L"Installation Data Writing...OK\r\n"), std::wstring::npos);
+    EXPECT_NE(run.page_.Text(IDC_INSTALL_LOG).find(L"Installation Data Writing...OK\r\n"), std::wstring::npos);
     for (const LogEntry& entry : run.state_.uninstallLog.Entries()) EXPECT_TRUE(entry.backupPath.empty());
 }
 

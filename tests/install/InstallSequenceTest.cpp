@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,7 +14,9 @@
 #include "../app/TestSupport.h"
 #include "InstallTestSupport.h"
 #include "app/Localisation.h"
+#include "install/InstallLog.h"
 #include "install/InstallSequence.h"
+#include "resource.h"
 #include "payload/CompressCategory.h"
 #include "payload/PayloadBuilder.h"
 
@@ -28,8 +31,8 @@ using test::ShellFolder;
 class InstallRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(GetDlgItem(page_.get(), kIdcInstallLog), nullptr);
-        ASSERT_NE(GetDlgItem(page_.get(), kIdcInstallProgress), nullptr);
+        ASSERT_NE(GetDlgItem(page_.get(), IDC_INSTALL_LOG), nullptr);
+        ASSERT_NE(GetDlgItem(page_.get(), IDC_PROGRESS), nullptr);
         Clean();
         SetLanguage(kEnglish);
         root_ = fs::path(sandbox_.path());
@@ -64,9 +67,9 @@ protected:
         return out.str();
     }
 
-    bool Run(const std::string& payload) {
+    bool Run(const std::string& payload, InstallPage* page = nullptr) {
         std::istringstream stream(payload);
-        InstallSequence sequence(page_.get(), state_);
+        InstallSequence sequence(page != nullptr ? *page : page_, state_);
         sequence.SetPayloadStream(&stream);
         const bool result = sequence.DoInstall();
         mainExe_ = sequence.MainExePath();
@@ -126,7 +129,7 @@ TEST_F(InstallRun, FreshInstallationIntoAFolderWithSpaces) {
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.substr(0, 2), "\xFF\xFE");
 
-    const std::wstring text = page_.Text(kIdcInstallLog);
+    const std::wstring text = page_.Text(IDC_INSTALL_LOG);
     EXPECT_EQ(text.find(L"-----"), 0u);  // the run's separator line
     const std::wstring expectedLines[] = {
         L"\r\nPreparing Installation...OK\r\n",
@@ -138,10 +141,44 @@ TEST_F(InstallRun, FreshInstallationIntoAFolderWithSpaces) {
     for (const std::wstring& line : expectedLines)
         EXPECT_NE(text.find(line), std::wstring::npos) << test::Narrow(line);
     EXPECT_NE(text.find(L"\\setup.tmp...OK\r\n"), std::wstring::npos);  // shown, though not journalled
-    EXPECT_EQ(page_.Text(kIdcStatus), L"Click on 'Next' to continue.");
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page_.get(), kIdcInstallProgress)) ||
-                (GetWindowLongW(GetDlgItem(page_.get(), kIdcInstallProgress), GWL_STYLE) & WS_VISIBLE) != 0);
-    EXPECT_EQ(SendDlgItemMessageW(page_.get(), kIdcInstallProgress, PBM_GETPOS, 0, 0), 100);
+    EXPECT_EQ(page_.Text(IDC_INSTRUCTION), L"Click on 'Next' to continue.");
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page_.get(), IDC_PROGRESS)) ||
+                (GetWindowLongW(GetDlgItem(page_.get(), IDC_PROGRESS), GWL_STYLE) & WS_VISIBLE) != 0);
+    EXPECT_EQ(SendDlgItemMessageW(page_.get(), IDC_PROGRESS, PBM_GETPOS, 0, 0), 100);
+}
+
+// The run reaches its page only through the page's interface: a page that records the calls sees
+// the separator first, the progress bar shown before it moves and ending at 100, every copied
+// file's line in the status as a path (shortened to fit), and the closing instruction last.
+TEST_F(InstallRun, TheRunWritesItsPageThroughThePageInterface) {
+    test::RecordingPage page;
+    ASSERT_TRUE(Run(DemoPayload(), &page));
+    const std::vector<std::wstring>& calls = page.calls;
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), L"heading: ");
+    EXPECT_EQ(calls.back(), L"status: Click on 'Next' to continue.");
+
+    const auto shown = std::find(calls.begin(), calls.end(), L"progress shown");
+    ASSERT_NE(shown, calls.end());
+    int last = 0;
+    std::size_t moves = 0;
+    for (auto call = calls.begin(); call != calls.end(); ++call) {
+        if (call->rfind(L"progress: ", 0) != 0) continue;
+        EXPECT_GT(call, shown) << "the bar moves only once shown";
+        const int percent = std::stoi(call->substr(10));
+        EXPECT_GE(percent, last);
+        last = percent;
+        ++moves;
+    }
+    EXPECT_GT(moves, 0u);
+    EXPECT_EQ(last, 100);
+
+    const std::wstring copying = L"Copying File  \"" + mainExe_ + L"\"...";
+    EXPECT_NE(std::find(calls.begin(), calls.end(), L"path: " + copying), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), L"log: " + copying), calls.end());
+    for (const std::wstring& call : calls)
+        EXPECT_NE(call.rfind(L"status: Copying File", 0), 0u) << "a file's line goes through the path call";
+    EXPECT_TRUE(page_.Text(IDC_INSTALL_LOG).empty());  // the window page saw nothing of this run
 }
 
 TEST_F(InstallRun, UpdatePassesTheOldVersionAndSkipsSamples) {
@@ -154,13 +191,13 @@ TEST_F(InstallRun, UpdatePassesTheOldVersionAndSkipsSamples) {
     std::getline(registration, commandLine);
     EXPECT_EQ(commandLine.substr(commandLine.size() - 25), " /update=0006000400070001");
     EXPECT_FALSE(fs::exists(fs::path(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY)) / "Sarvelix Examples" / "Sample1.sv"));
-    EXPECT_EQ(page_.Text(kIdcInstallLog).find(L"Shortcuts Creation"), std::wstring::npos);  // no shortcut asked for
+    EXPECT_EQ(page_.Text(IDC_INSTALL_LOG).find(L"Shortcuts Creation"), std::wstring::npos);  // no shortcut asked for
 }
 
 TEST_F(InstallRun, RegistrationExitingZeroFailsItsLineOnly) {
     SetEnvironmentVariableW(L"SV_PROBE_EXIT", L"0");
     EXPECT_TRUE(Run(DemoPayload()));
-    const std::wstring text = page_.Text(kIdcInstallLog);
+    const std::wstring text = page_.Text(IDC_INSTALL_LOG);
     EXPECT_NE(text.find(L"Registry Data Writing...Failed\r\n"), std::wstring::npos);
     EXPECT_NE(text.find(L"Installation Data Writing...OK\r\n"), std::wstring::npos);
     EXPECT_EQ(Registered(L"DisplayName"), L"Sarvelix 6.04h");
@@ -176,10 +213,10 @@ TEST_F(InstallRun, FailedExtractionRollsEverythingBack) {
     EXPECT_FALSE(fs::exists(fs::path(state_.installFolder) / "Uninstall.exe"));
     EXPECT_EQ(ReadAll(fs::path(state_.installFolder) / "Lang"), "in the way");
     EXPECT_FALSE(fs::exists(fs::path(state_.tempFolder)));
-    const std::wstring text = page_.Text(kIdcInstallLog);
+    const std::wstring text = page_.Text(IDC_INSTALL_LOG);
     EXPECT_NE(text.find(L"...Failed\r\n"), std::wstring::npos);
     EXPECT_EQ(text.find(L"Registry Data Writing"), std::wstring::npos);  // nothing after the extraction
-    const std::wstring status = page_.Text(kIdcStatus);
+    const std::wstring status = page_.Text(IDC_INSTRUCTION);
     EXPECT_EQ(status.rfind(L"Installation failed (Error Code ", 0), 0u) << test::Narrow(status);
     HKEY key = nullptr;
     EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallKeyPath().c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
@@ -188,7 +225,7 @@ TEST_F(InstallRun, FailedExtractionRollsEverythingBack) {
     fs::remove(fs::path(state_.installFolder) / "Lang");
     EXPECT_TRUE(Run(DemoPayload()));
     EXPECT_TRUE(fs::exists(fs::path(state_.installFolder) / "Sarvelio.exe"));
-    const std::wstring second = page_.Text(kIdcInstallLog);
+    const std::wstring second = page_.Text(IDC_INSTALL_LOG);
     EXPECT_NE(second.find(L"\r\n-----", text.size() - 2), std::wstring::npos);
 }
 
@@ -197,8 +234,8 @@ TEST_F(InstallRun, DamagedPayloadIsRefusedBeforeAnythingIsWritten) {
     payload[payload.size() / 2] = static_cast<char>(payload[payload.size() / 2] ^ 0x5A);
     EXPECT_FALSE(Run(payload));
     EXPECT_FALSE(fs::exists(fs::path(state_.installFolder)));
-    EXPECT_EQ(page_.Text(kIdcStatus), L"Installation failed (Error Code 4).");
-    EXPECT_NE(page_.Text(kIdcInstallLog).find(L"Preparing Installation...Failed\r\n"), std::wstring::npos);
+    EXPECT_EQ(page_.Text(IDC_INSTRUCTION), L"Installation failed (Error Code 4).");
+    EXPECT_NE(page_.Text(IDC_INSTALL_LOG).find(L"Preparing Installation...Failed\r\n"), std::wstring::npos);
 }
 
 TEST(FailureCodes, TextByCategory) {

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "install/InstallSequence.h"
+#include <shlwapi.h>
+
+#include "install/InstallLog.h"
+#include "resource.h"
 
 namespace sv::test {
 
@@ -16,15 +19,34 @@ PageWindow::PageWindow() {
     InitCommonControlsEx(&controls);
     window_ = CreateWindowExW(0, WC_DIALOG, L"page", WS_POPUP, 0, 0, 420, 260, nullptr, nullptr, nullptr, nullptr);
     CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY | WS_VSCROLL |
-                    ES_AUTOVSCROLL, 0, 0, 400, 150, window_, reinterpret_cast<HMENU>(kIdcInstallLog), nullptr, nullptr);
+                    ES_AUTOVSCROLL, 0, 0, 400, 150, window_, reinterpret_cast<HMENU>(IDC_INSTALL_LOG), nullptr, nullptr);
     CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 160, 400, 16, window_,
-                    reinterpret_cast<HMENU>(kIdcInstallProgress), nullptr, nullptr);
+                    reinterpret_cast<HMENU>(IDC_PROGRESS), nullptr, nullptr);
     CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 190, 400, 16, window_,
-                    reinterpret_cast<HMENU>(kIdcStatus), nullptr, nullptr);
-    SendDlgItemMessageW(window_, kIdcInstallProgress, PBM_SETRANGE32, 0, 100);
+                    reinterpret_cast<HMENU>(IDC_INSTRUCTION), nullptr, nullptr);
+    SendDlgItemMessageW(window_, IDC_PROGRESS, PBM_SETRANGE32, 0, 100);
 }
 
 PageWindow::~PageWindow() { DestroyWindow(window_); }
+
+void PageWindow::SetStatusText(const std::wstring& text) { SetDlgItemTextW(window_, IDC_INSTRUCTION, text.c_str()); }
+
+void PageWindow::SetStatusPath(const std::wstring& text) {
+    PathSetDlgItemPathW(window_, IDC_INSTRUCTION, text.c_str());
+}
+
+void PageWindow::AppendLog(const std::wstring& text, bool heading) {
+    AppendInstallLog(GetDlgItem(window_, IDC_INSTALL_LOG), window_, text, heading);
+}
+
+void PageWindow::ShowProgressBar() {
+    SendDlgItemMessageW(window_, IDC_PROGRESS, PBM_SETPOS, 0, 0);
+    ShowWindow(GetDlgItem(window_, IDC_PROGRESS), SW_SHOW);
+}
+
+void PageWindow::SetProgress(int percent) {
+    SendDlgItemMessageW(window_, IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+}
 
 std::wstring PageWindow::Text(int id) const {
     const int length = GetWindowTextLengthW(GetDlgItem(window_, id));

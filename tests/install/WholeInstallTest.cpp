@@ -20,6 +20,7 @@
 #include "app/Localisation.h"
 #include "app/ProductIdentity.h"
 #include "install/InstallSequence.h"
+#include "resource.h"
 #include "payload/ExtractionState.h"
 #include "payload/PayloadBuilder.h"
 #include "payload/ResourceStream.h"
@@ -98,7 +99,7 @@ protected:
         state.createMenuShortcut = menu;
         state.createDesktopShortcut = desktop;
         EXPECT_TRUE(state.instanceMutex.TryAcquire());
-        InstallSequence sequence(page_.get(), state);
+        InstallSequence sequence(page_, state);
         if (payload_) sequence.SetPayloadStream(payload_.get());
         const bool installed = sequence.DoInstall();
         mainExe_ = sequence.MainExePath();
@@ -214,7 +215,7 @@ TEST_F(WholeInstall, FreshInstallationIntoAFolderWithSpaces) {
     EXPECT_NE(logAttributes & FILE_ATTRIBUTE_ARCHIVE, 0u);
 
     EXPECT_FALSE(fs::exists(fs::path(state.tempFolder)));
-    const std::wstring log = page_.Text(kIdcInstallLog);
+    const std::wstring log = page_.Text(IDC_INSTALL_LOG);
     for (const wchar_t* line : {L"Shortcuts Creation...OK\r\n", L"Registry Data Writing...OK\r\n",
                                 L"Installation Data Writing...OK\r\n"})
         EXPECT_NE(log.find(line), std::wstring::npos) << test::Narrow(line);
@@ -309,7 +310,7 @@ TEST_F(WholeInstall, MenuShortcutsWithTheDesktopShortcutFailing) {
     ASSERT_TRUE(Install(state, true, true));
     EXPECT_TRUE(fs::exists(fs::path(startMenuFolder_) / "Sarvelix 6.04h.lnk"));
     EXPECT_TRUE(fs::exists(fs::path(startMenuFolder_) / "Uninstall Sarvelix.lnk"));
-    EXPECT_NE(page_.Text(kIdcInstallLog).find(L"Shortcuts Creation...Failed\r\n"), std::wstring::npos);
+    EXPECT_NE(page_.Text(IDC_INSTALL_LOG).find(L"Shortcuts Creation...Failed\r\n"), std::wstring::npos);
     const std::string ulog = ReadAll(fs::path(installFolder_) / "Uninstall.ulog");
     const std::wstring text(reinterpret_cast<const wchar_t*>(ulog.data() + 2), (ulog.size() - 2) / 2);
     EXPECT_NE(text.find(L":02ff:1 -- " + startMenuFolder_ + L"\\Sarvelix 6.04h.lnk\r\n"), std::wstring::npos);
@@ -321,7 +322,7 @@ TEST_F(WholeInstall, MenuShortcutsWithTheDesktopShortcutFailing) {
 TEST_F(WholeInstall, NeitherShortcut) {
     InstallerState state;
     ASSERT_TRUE(Install(state, false, false));
-    EXPECT_EQ(page_.Text(kIdcInstallLog).find(L"Shortcuts Creation"), std::wstring::npos);
+    EXPECT_EQ(page_.Text(IDC_INSTALL_LOG).find(L"Shortcuts Creation"), std::wstring::npos);
     EXPECT_FALSE(fs::exists(fs::path(startMenuFolder_)));
     EXPECT_FALSE(fs::exists(fs::path(commonDesktop_) / "Sarvelix 6.04h.lnk"));
     const std::string ulog = ReadAll(fs::path(installFolder_) / "Uninstall.ulog");
@@ -436,8 +437,8 @@ TEST_F(WholeInstall, ProgramExitingZero) {
 
     InstallerState state;
     ASSERT_TRUE(Install(state, true, false));
-    EXPECT_NE(page_.Text(kIdcInstallLog).find(L"Registry Data Writing...Failed\r\n"), std::wstring::npos);
-    EXPECT_NE(page_.Text(kIdcInstallLog).find(L"Installation Data Writing...OK\r\n"), std::wstring::npos);
+    EXPECT_NE(page_.Text(IDC_INSTALL_LOG).find(L"Registry Data Writing...Failed\r\n"), std::wstring::npos);
+    EXPECT_NE(page_.Text(IDC_INSTALL_LOG).find(L"Installation Data Writing...OK\r\n"), std::wstring::npos);
     const std::string ulog = ReadAll(fs::path(installFolder_) / "Uninstall.ulog");
     const std::wstring text(reinterpret_cast<const wchar_t*>(ulog.data() + 2), (ulog.size() - 2) / 2);
     EXPECT_NE(text.find(L":05ff:1 -- "), std::wstring::npos);  // the key was written
@@ -462,7 +463,7 @@ TEST_F(WholeInstall, ALinkedSharedFolderIsRefused) {
 
     InstallerState state;
     EXPECT_FALSE(Install(state, true, true));
-    EXPECT_NE(page_.Text(kIdcStatus).find(L"1:0000112B"), std::wstring::npos) << test::Narrow(page_.Text(kIdcStatus));
+    EXPECT_NE(page_.Text(IDC_INSTRUCTION).find(L"1:0000112B"), std::wstring::npos) << test::Narrow(page_.Text(IDC_INSTRUCTION));
 
     // Nothing through the link: the folder it leads to holds what it held.
     std::vector<std::wstring> held;
