@@ -22,9 +22,9 @@ std::wstring InstanceCounterName(const std::wstring& applicationId) {
 InstanceCounter::InstanceCounter(const std::wstring& applicationId) {
     const std::wstring name = InstanceCounterName(applicationId);
     try {
-        EveryoneSecurityAttributes attributes(SEMAPHORE_ALL_ACCESS);
+        EveryoneSecurityAttributes attributes(kSharedCounterAccess);
         // An existing semaphore (another process of the family) is used as it is.
-        handle_.reset(::CreateSemaphoreW(attributes.get(), 0, kMaximumCount, name.c_str()));
+        handle_.reset(::CreateSemaphoreExW(attributes.get(), 0, kMaximumCount, name.c_str(), 0, kSharedCounterAccess));
     } catch (const HResultError&) {
         // No security attributes, no counter: Count() answers 0.
     }

@@ -15,10 +15,14 @@ namespace sv {
 // "Global\" + applicationId + ".{a3526b56-ca7c-4e16-8a26-da7758a378fd}"
 std::wstring InstanceCounterName(const std::wstring& applicationId);
 
+// What every process of the family needs of the counter: releasing units and waiting for them.
+inline constexpr DWORD kSharedCounterAccess = SYNCHRONIZE | SEMAPHORE_MODIFY_STATE;
+
 class InstanceCounter {
 public:
-    // Opens or creates the family's semaphore (everybody may use it: SEMAPHORE_ALL_ACCESS for
-    // Everyone) and counts this process in. A counter that cannot be created has a null handle.
+    // Opens or creates the family's semaphore (everybody may count in and out and wait:
+    // kSharedCounterAccess for Everyone, and nothing more; this process opens it with that access
+    // too) and counts this process in. A counter that cannot be created has a null handle.
     explicit InstanceCounter(const std::wstring& applicationId);
     InstanceCounter(const InstanceCounter&) = delete;
     InstanceCounter& operator=(const InstanceCounter&) = delete;

@@ -14,8 +14,9 @@ InstanceMutex::InstanceMutex(const std::wstring& name, bool initiallyOwned, bool
         HANDLE created = nullptr;
         DWORD lastError = ERROR_SUCCESS;
         try {
-            EveryoneSecurityAttributes attributes(MUTEX_ALL_ACCESS);
-            created = ::CreateMutexW(attributes.get(), initiallyOwned, globalName.c_str());
+            EveryoneSecurityAttributes attributes(kSharedMutexAccess);
+            created = ::CreateMutexExW(attributes.get(), globalName.c_str(),
+                                       initiallyOwned ? CREATE_MUTEX_INITIAL_OWNER : 0, kSharedMutexAccess);
             lastError = ::GetLastError();
         } catch (const HResultError& error) {
             lastError = static_cast<DWORD>(error.code());

@@ -50,16 +50,22 @@ TEST(InstanceCounterName, IsGlobalWithTheCounterSuffix) {
     EXPECT_EQ(InstanceCounterName(L"Sarvelio6").size(), std::wcslen(L"Global\\Sarvelio6") + 39);
 }
 
-TEST(InstanceCounter, LetsEverybodyUseIt) {
-    const InstanceCounter counter(test::UniqueName(L"family"));
+// Everybody may count in and out and wait, and nothing more (no WRITE_DAC, WRITE_OWNER or DELETE).
+// Read back through a handle opened by name for reading the security.
+TEST(InstanceCounter, LetsEverybodyCountAndWaitOnly) {
+    const std::wstring applicationId = test::UniqueName(L"family");
+    const InstanceCounter counter(applicationId);
     ASSERT_TRUE(counter.handle());
+    EXPECT_EQ(counter.added(), 1);
+    const UniqueHandle reader(::OpenSemaphoreW(READ_CONTROL, FALSE, InstanceCounterName(applicationId).c_str()));
+    ASSERT_TRUE(reader);
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(::GetSecurityInfo(counter.handle(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+    ASSERT_EQ(::GetSecurityInfo(reader.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                 &dacl, nullptr, &descriptor),
               static_cast<DWORD>(ERROR_SUCCESS));
     wchar_t expected[64];
-    std::swprintf(expected, 64, L"0;00;%08lx;S-1-1-0", static_cast<DWORD>(SEMAPHORE_ALL_ACCESS));
+    std::swprintf(expected, 64, L"0;00;%08lx;S-1-1-0", static_cast<DWORD>(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE));
     EXPECT_EQ(test::DescribeAces(dacl), std::vector<std::wstring>{expected});
     ::LocalFree(descriptor);
 }
@@ -128,7 +134,7 @@ TEST(InstanceCounter, CountsOutOrGivesBack) {
         ASSERT_EQ(counter->added(), c.countedIn);
 
         const UniqueHandle elsewhere(
-            ::OpenSemaphoreW(SEMAPHORE_ALL_ACCESS, FALSE, InstanceCounterName(applicationId).c_str()));
+            ::OpenSemaphoreW(kSharedCounterAccess, FALSE, InstanceCounterName(applicationId).c_str()));
         ASSERT_TRUE(elsewhere);
         for (LONG i = 0; i < c.takenElsewhere; ++i)
             ASSERT_EQ(::WaitForSingleObject(elsewhere.get(), 0), static_cast<DWORD>(WAIT_OBJECT_0));

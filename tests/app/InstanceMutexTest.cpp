@@ -52,12 +52,21 @@ TEST(InstanceMutexName, AppendsTheMutexSuffix) {
     }
 }
 
-TEST(InstanceMutex, GlobalMutexLetsEverybodyUseIt) {
-    const InstanceMutex mutex(test::UniqueName(L"mutex"), false, true);
+// Everybody may wait for the global mutex and release it, and nothing more: no WRITE_DAC,
+// WRITE_OWNER or DELETE, so no user can change its security or keep every installation out. The
+// access list is read back through a handle opened by name for reading it (the mutex's own handle
+// holds only what the family needs).
+TEST(InstanceMutex, GlobalMutexLetsEverybodyWaitAndReleaseOnly) {
+    const std::wstring name = test::UniqueName(L"mutex");
+    const InstanceMutex mutex(name, true, true);
     ASSERT_TRUE(mutex.handle());
+    EXPECT_TRUE(mutex.owned());
+    const UniqueHandle reader(::OpenMutexW(READ_CONTROL, FALSE, (L"Global\\" + name).c_str()));
+    ASSERT_TRUE(reader);
     wchar_t expected[64];
-    std::swprintf(expected, 64, L"0;00;%08lx;S-1-1-0", static_cast<DWORD>(MUTEX_ALL_ACCESS));
-    EXPECT_EQ(KernelObjectDacl(mutex.handle()), std::vector<std::wstring>{expected});
+    std::swprintf(expected, 64, L"0;00;%08lx;S-1-1-0", static_cast<DWORD>(SYNCHRONIZE | MUTEX_MODIFY_STATE));
+    EXPECT_EQ(KernelObjectDacl(reader.get()), std::vector<std::wstring>{expected});
+    EXPECT_EQ(kSharedMutexAccess & (WRITE_DAC | WRITE_OWNER | DELETE), 0u);
 }
 
 // Wine keeps the session namespace and Global\ apart, as Windows does for a desktop session.
