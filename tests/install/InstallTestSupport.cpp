@@ -4,9 +4,6 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "install/InstallSequence.h"
 
 namespace sv::test {
@@ -57,11 +54,6 @@ LinkInfo ReadLink(const std::wstring& path) {
     }
     if (SUCCEEDED(init)) CoUninitialize();
     return info;
-}
-
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::wstring ShellFolder(int csidl) {
