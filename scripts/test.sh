@@ -8,6 +8,7 @@
 # that every libFuzzer target builds (clang) and runs a few seconds on its seeds.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$ROOT/scripts/lib/common.sh"
 cd "$ROOT"
 "$ROOT/scripts/setup.sh"
 
@@ -33,7 +34,7 @@ run ctest --preset mingw-x86 --repeat until-pass:2
 # The two builds' GUI suites run side by side, each on a display and in prefixes of its own (they
 # mostly wait for windows); their outputs follow one another.
 gui() {
-  xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset "$1" --repeat until-pass:2 >"$LOG.$1" 2>&1
+  sv_xvfb_run ctest --preset "$1" --repeat until-pass:2 >"$LOG.$1" 2>&1
   echo $? >"$LOG.$1.rc"
 }
 gui mingw-x64-gui & gui mingw-x86-gui & wait
