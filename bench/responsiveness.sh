@@ -7,11 +7,11 @@
 # BUILD_FOLDER/bench/payload19m, and runs each installation in a Wine prefix booted for it.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$ROOT/scripts/lib/common.sh"
 BUILD=$(cd "${1:-$ROOT/build/mingw-x64}" && pwd)
 cmake --build "$BUILD" --target installer responsiveness_bench sv_demo_payload
 TOOL=$BUILD/host-tools/payloadtool/payloadtool
 INSTALLER=$(ls "$BUILD"/bin/InstallSarvelio*.exe | head -n 1)
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 # The 19 MB payload: the demo's two programs, 16 random files of 1 MiB and 3 MiB of text.
 DATA=$BUILD/bench/payload19m
@@ -36,7 +36,7 @@ run() {  # name, then the bench's arguments
   name=$1; shift
   prefix=$BUILD/prefixes/bench-$name
   echo "== $name payload, $(basename "$BUILD") build"
-  xvfb-run -a -s "-screen 0 1024x768x24" \
+  sv_xvfb_run \
     "$ROOT/cmake/fresh-prefix-run.sh" "$prefix" "$BUILD/bench/responsiveness_bench.exe" "$@" | tr -d '\r'
 }
 run demo "$(winpath "$INSTALLER")"

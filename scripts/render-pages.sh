@@ -6,6 +6,7 @@
 # drawn.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$ROOT/scripts/lib/common.sh"
 BUILD=${1:-$ROOT/build/mingw-x86}
 [ -f "$BUILD/CMakeCache.txt" ] || cmake --preset mingw-x86 -B "$BUILD" >/dev/null
 cmake --build "$BUILD" --target wizard_pages
@@ -13,10 +14,9 @@ OUT="$ROOT/build/pages"
 mkdir -p "$OUT"
 rm -f "$OUT"/*.png
 export WINEPREFIX="$BUILD/wineprefix"
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
-set -- "$ROOT/cmake/wine-run.sh" explorer /desktop=pages,1024x768 \
+set -- "$ROOT/cmake/wine-run.sh" explorer /desktop=pages,$SV_SCREEN_SIZE \
   "$(winpath "$BUILD/tests/ui/wizard_pages.exe")" "$(winpath "$OUT")"
-if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1024x768x24" "$@"; fi
+if [ -n "${DISPLAY:-}" ]; then "$@"; else sv_xvfb_run "$@"; fi
 count=$(ls "$OUT"/*.png 2>/dev/null | wc -l)
 echo "pages: $count PNG files in $OUT"
 [ "$count" -eq 60 ]

@@ -10,6 +10,7 @@
 # 32-bit registry view, where the 32-bit installer writes it) are printed.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$ROOT/scripts/lib/common.sh"
 cd "$ROOT"
 "$ROOT/scripts/setup.sh"
 cmake --preset mingw-x86 >/dev/null
@@ -21,14 +22,13 @@ export WINEPREFIX="$ROOT/build/demo-prefix"
 SHOTS="$ROOT/build/demo"
 mkdir -p "$SHOTS"
 rm -f "$SHOTS"/*.png
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 rc=0
 if [ -n "${DISPLAY:-}" ]; then
   # The desktop's window manager places and decorates the wizard.
   SV_WINE_MANAGED=${SV_WINE_MANAGED:-Y} "$ROOT/cmake/wine-run.sh" "$EXE" || rc=$?
   echo "demo: installer exited with code $rc"
 else
-  xvfb-run -a -s "-screen 0 1024x768x24" \
+  sv_xvfb_run \
     "$ROOT/cmake/wine-run.sh" "$DRIVER" quick "$(winpath "$EXE")" "$(winpath "$SHOTS")" || rc=$?
   echo "demo: screenshots in $SHOTS: $(cd "$SHOTS" && ls *.png 2>/dev/null | tr '\n' ' ')"
   echo "demo: wizard driver ended with code $rc"

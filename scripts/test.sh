@@ -4,10 +4,11 @@
 #   mingw-x64  the x86_64 build of the same sources, tests under wine64 (GUI tests under xvfb-run)
 #   mingw-x86  the shipped 32-bit installer and its tests, under 32-bit Wine through WOW64 in a
 #              win64 prefix of its own (GUI tests under xvfb-run)
-# then checks the sources' layers, the installer's shape, its signing, and that it builds bit for
-# bit the same twice.
+# then checks the sources' layers, the installer's shape, its signing, that it builds bit for bit
+# the same twice, and that every libFuzzer target builds (clang) and runs a few seconds on its seeds.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$ROOT/scripts/lib/common.sh"
 cd "$ROOT"
 "$ROOT/scripts/setup.sh"
 
@@ -36,7 +37,7 @@ run ctest --preset mingw-x86 --repeat until-pass:2
 # The two builds' GUI suites run side by side, each on a display and in prefixes of its own (they
 # mostly wait for windows); their outputs follow one another.
 gui() {
-  xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset "$1" --repeat until-pass:2 >"$LOG.$1" 2>&1
+  sv_xvfb_run ctest --preset "$1" --repeat until-pass:2 >"$LOG.$1" 2>&1
   echo $? >"$LOG.$1.rc"
 }
 gui mingw-x64-gui & gui mingw-x86-gui & wait
@@ -53,6 +54,8 @@ run "$ROOT/scripts/check-installer.sh" "$ROOT/build/mingw-x86/bin/InstallSarveli
 run "$ROOT/scripts/check-signing.sh" "$ROOT/build/mingw-x86/bin/InstallSarvelio6.04h.exe"
 # The shipped 32-bit installer and the x86_64 one.
 run "$ROOT/scripts/check-reproducible.sh" mingw-x86 mingw-x64
+# The fuzz targets are built by nothing else: an interface they use that changed breaks here.
+run "$ROOT/scripts/check-fuzz.sh"
 
 passed=0; failed=0
 for line in $(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1:\2/p' "$LOG"); do
@@ -63,6 +66,7 @@ grep -q '^layers: ok' "$LOG" && passed=$((passed + 1)) || failed=$((failed + 1))
 grep -q 'installer check: ok' "$LOG" && passed=$((passed + 1)) || failed=$((failed + 1))
 grep -q '^signing: ok' "$LOG" && passed=$((passed + 1)) || failed=$((failed + 1))
 grep -q '^reproducible: ok' "$LOG" && passed=$((passed + 1)) || failed=$((failed + 1))
+grep -q '^fuzz: ok' "$LOG" && passed=$((passed + 1)) || failed=$((failed + 1))
 # Every CTest run above (native, two Wine suites, two GUI suites) must have printed its summary.
 suites=$(grep -c 'tests failed out of' "$LOG" || true)
 [ "$suites" -eq 5 ] || { echo "test: only $suites of 5 test suites printed a summary"; failed=$((failed + 1)); }

@@ -57,7 +57,7 @@ protected:
         UnhookWindowsHookEx(frameHook);
     }
 
-    test::RegistrySandbox registry_;
+    test::ProductRegistrySandbox registry_;
     std::vector<std::wstring> boxes_;
 };
 

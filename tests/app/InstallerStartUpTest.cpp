@@ -116,7 +116,7 @@ bool WentOnWithStartUp(Installer& installer) {
 }
 
 TEST(InstallerStartUp, SecondInstallerShowsErrorBusyAndEnds) {
-    test::RegistrySandbox sandbox;
+    test::ProductRegistrySandbox sandbox;
     // This process plays the first installer: it holds the instance mutex.
     InstanceMutex first(InstanceMutexName(L"Sarvelio6"), false, true);
     ASSERT_TRUE(first.TryAcquire());
@@ -133,7 +133,7 @@ TEST(InstallerStartUp, SecondInstallerShowsErrorBusyAndEnds) {
 }
 
 TEST(InstallerStartUp, WaitsWhileTheProductRunsRetryCountsAgain) {
-    test::RegistrySandbox sandbox;
+    test::ProductRegistrySandbox sandbox;
     // This process plays the running product: counted in under the same application id.
     auto product = std::make_unique<InstanceCounter>(L"Sarvelio6");
     ASSERT_TRUE(product->CountIn());
@@ -157,7 +157,7 @@ TEST(InstallerStartUp, WaitsWhileTheProductRunsRetryCountsAgain) {
 }
 
 TEST(InstallerStartUp, CancelWhileTheProductRunsEndsStartUp) {
-    test::RegistrySandbox sandbox;
+    test::ProductRegistrySandbox sandbox;
     InstanceCounter product(L"Sarvelio6");
     ASSERT_TRUE(product.CountIn());
     Installer installer;
@@ -219,7 +219,7 @@ protected:
         for (const auto& mark : marks) std::filesystem::remove(mark);
     }
 
-    test::RegistrySandbox sandbox_;
+    test::ProductRegistrySandbox sandbox_;
     test::TempFolder folder_;
 };
 

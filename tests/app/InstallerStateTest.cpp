@@ -16,7 +16,7 @@ namespace {
 using test::Fixture;
 
 TEST(InstallModeDetection, FromRegisteredPrograms) {
-    test::RegistrySandbox sandbox;
+    test::ProductRegistrySandbox sandbox;
     struct Case {
         const wchar_t* fixture;
         InstallMode mode;
@@ -50,7 +50,7 @@ TEST(InstallModeDetection, FromRegisteredPrograms) {
 }
 
 TEST(InstallModeDetection, RegisteredFileMissingOrNothingRegisteredIsFresh) {
-    test::RegistrySandbox sandbox;
+    test::ProductRegistrySandbox sandbox;
     InstallerState state;
     EXPECT_EQ(LookUpInstalledProgram(), L"");
     test::RegisterInstalledProgram(test::TestFolder() + L"\\gone\\Sarvelio.exe");
@@ -63,7 +63,7 @@ TEST(InstallModeDetection, RegisteredFileMissingOrNothingRegisteredIsFresh) {
 }
 
 TEST(InstallModeDetection, StartUpStepUsesTheRegisteredProgramOnce) {
-    test::RegistrySandbox sandbox;
+    test::ProductRegistrySandbox sandbox;
     test::RegisterInstalledProgram(Fixture(L"v6481"));
     SetLanguage(kFrench);
     InstallerState state;
@@ -90,13 +90,13 @@ TEST(LanguageSettlement, StoredLanguageFromThePreviousInstallation) {
         {REG_DWORD, 20, kEnglish},
     };
     for (const auto& c : cases) {
-        test::RegistrySandbox sandbox;
+        test::ProductRegistrySandbox sandbox;
         test::SetValue(HKEY_LOCAL_MACHINE, UninstallKeyPath(), L"KvLanguage", c.type, &c.stored, sizeof c.stored);
         InstallerState state;
         state.SettleLanguage();
         EXPECT_EQ(CurrentLanguage(), c.expected) << c.stored;
     }
-    test::RegistrySandbox sandbox;
+    test::ProductRegistrySandbox sandbox;
     const WORD shortValue = 2;  // not a 4-byte number
     test::SetValue(HKEY_LOCAL_MACHINE, UninstallKeyPath(), L"KvLanguage", REG_BINARY, &shortValue, sizeof shortValue);
     InstallerState state;
@@ -138,7 +138,7 @@ TEST(DefaultFolders, ProgramFilesAndStartMenuInTheLanguageOfTheMoment) {
 }
 
 TEST(PreviousLog, CandidatesInOrder) {
-    test::RegistrySandbox sandbox;
+    test::ProductRegistrySandbox sandbox;
     test::TempFolder uninstallFolder;
     test::TempFolder programFolder;
     const std::wstring uninstaller = uninstallFolder.File(L"Uninstall.exe");
@@ -185,7 +185,7 @@ TEST(PreviousLog, UnquotedPathTakesOffOnlyOnePairOfSurroundingQuotes) {
 }
 
 TEST(PreviousLog, ReinstallationAndUpdateTakeTheFoldersOfThePreviousLog) {
-    test::RegistrySandbox sandbox;
+    test::ProductRegistrySandbox sandbox;
     test::TempFolder previous;
     const std::wstring installFolder = previous.path() + L"\\Apps\\Sarvelio";
     const std::wstring menuFolder = previous.path() + L"\\Menu\\Sarvelio";

@@ -135,7 +135,7 @@ TEST(LanguageState, OnlyHebrewIsRightToLeft) {
 TEST(UserLanguage, SettlesFromSystemLanguage) {
     const char* expected = std::getenv("SV_EXPECTED_LANGUAGE");
     if (expected == nullptr) GTEST_SKIP() << "run through CTest with a simulated user language";
-    test::RegistrySandbox sandbox;
+    test::ProductRegistrySandbox sandbox;
     InstallerState state;
     state.SettleLanguage();
     EXPECT_EQ(CurrentLanguage(), std::atoi(expected)) << "user LANGID " << std::hex << GetUserDefaultLangID();

@@ -11,13 +11,13 @@ namespace {
 const std::wstring kKey = L"Software\\Kavrenco\\RegistryTest";
 
 TEST(Registry, OpenMissingKeyGivesNoHandleAndNoError) {
-    test::RegistrySandbox sandbox;
+    test::ProductRegistrySandbox sandbox;
     EXPECT_FALSE(OpenRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Kavrenco\\Missing"));
     EXPECT_THROW(OpenRegistryKey(reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x12345678)), L"x"), RegistryError);
 }
 
 TEST(Registry, ReadStringAcceptsOnlyWellFormedStrings) {
-    test::RegistrySandbox sandbox;
+    test::ProductRegistrySandbox sandbox;
     struct Case {
         const wchar_t* name;
         DWORD type;

@@ -1,9 +1,5 @@
 #include "TestSupport.h"
 
-#include <shlwapi.h>
-
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "app/InstallerState.h"
@@ -15,15 +11,15 @@ std::wstring TestFolder() { return ParentFolder(ModulePath()); }
 
 std::wstring Fixture(const std::wstring& name) { return TestFolder() + L"\\vfix_" + name + L".exe"; }
 
-void RegistrySandbox::Clean() {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Kavrenco");
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Kavrenco");
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, UninstallKeyPath().c_str());
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, UninstallKeyPath().c_str());
-}
+namespace {
 
-RegistrySandbox::RegistrySandbox() { Clean(); }
-RegistrySandbox::~RegistrySandbox() { Clean(); }
+std::vector<std::wstring> ProductKeys() { return {L"Software\\Kavrenco", UninstallKeyPath()}; }
+
+}  // namespace
+
+ProductRegistrySandbox::ProductRegistrySandbox() : RegistrySandbox(ProductKeys()) {}
+
+void ProductRegistrySandbox::Clean() { RegistrySandbox::Clean(ProductKeys()); }
 
 void SetValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type, const void* data, DWORD size) {
     HKEY key = nullptr;
@@ -44,47 +40,6 @@ void SetDword(HKEY root, const std::wstring& path, const wchar_t* name, DWORD va
 
 void RegisterInstalledProgram(const std::wstring& path) {
     SetString(HKEY_LOCAL_MACHINE, L"Software\\Kavrenco", L"Sarvelio 6 Path", path);
-}
-
-namespace {
-
-// remove_all refuses read-only files on Windows: clear the attribute first.
-void RemoveTree(const std::wstring& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        for (const auto& item : std::filesystem::recursive_directory_iterator(path, ignored))
-            SetFileAttributesW(item.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-    }
-    std::filesystem::remove_all(path, ignored);
-}
-
-}  // namespace
-
-TempFolder::TempFolder() {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    static int counter = 0;
-    path_ = std::wstring(temp) + L"svtest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(++counter);
-    RemoveTree(path_);
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() { RemoveTree(path_); }
-
-std::wstring TempFolder::File(const std::wstring& name, const std::string& content) const {
-    const std::wstring file = path_ + L"\\" + name;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    std::ofstream(std::filesystem::path(file), std::ios::binary) << content;
-    return file;
-}
-
-std::string Narrow(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
 }
 
 std::wstring MachineText(REGSAM view, const std::wstring& key, const wchar_t* name) {

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/RegistrySandbox.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
+
 namespace sv::test {
 
 // Folder of the running test program (the version fixtures are built beside it).
@@ -13,14 +17,11 @@ std::wstring TestFolder();
 // Path of a version fixture program: vfix_<name>.exe.
 std::wstring Fixture(const std::wstring& name);
 
-// Removes the product's registry data (publisher key, Uninstall key) when created and destroyed,
-// so every test starts and ends on a machine without the product.
-class RegistrySandbox {
+// The registry sandbox over the product's registry data (publisher key, Uninstall key), so every
+// test starts and ends on a machine without the product.
+class ProductRegistrySandbox : public RegistrySandbox {
 public:
-    RegistrySandbox();
-    ~RegistrySandbox();
-    RegistrySandbox(const RegistrySandbox&) = delete;
-    RegistrySandbox& operator=(const RegistrySandbox&) = delete;
+    ProductRegistrySandbox();
     static void Clean();
 };
 
@@ -31,22 +32,6 @@ void SetDword(HKEY root, const std::wstring& path, const wchar_t* name, DWORD va
 
 // Registers a program as the installed product (HKLM\Software\Kavrenco "Sarvelio 6 Path").
 void RegisterInstalledProgram(const std::wstring& path);
-
-// A fresh folder under the user's temporary folder, removed with its content at the end.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::wstring& path() const { return path_; }
-    std::wstring File(const std::wstring& name, const std::string& content = "x") const;
-
-private:
-    std::wstring path_;
-};
-
-std::string Narrow(const std::wstring& text);
 
 // What a build of this bitness must produce on a 64-bit system: the 32-bit build (the shipped
 // installer, under WOW64) installs below "Program Files (x86)" and writes its registry data in the

@@ -34,7 +34,7 @@ namespace sv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ReadAll;
+using test::ReadFileBytes;
 using test::ShellFolder;
 
 // --- the machine, as far as an installation run touches it ------------------------------------------
@@ -51,7 +51,7 @@ void AddFiles(MachineState& state, const fs::path& root) {
     const auto add = [&state](const fs::path& path) {
         const DWORD attributes = GetFileAttributesW(path.c_str()) & ~DWORD{FILE_ATTRIBUTE_NOT_CONTENT_INDEXED};
         std::string text = "attributes " + std::to_string(attributes);
-        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) text += " bytes " + ReadAll(path);
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) text += " bytes " + ReadFileBytes(path);
         state[path.wstring()] = text;
     };
     add(root);
@@ -170,7 +170,7 @@ public:
         state_.startMenuFolder = (root_ / "Menu" / "Kavrenco" / "Sarvelix 6").wstring();
         state_.createMenuShortcut = true;
         state_.createDesktopShortcut = false;
-        probe_ = ReadAll(fs::path(test::TestFolder()) / "registration_probe.exe");
+        probe_ = ReadFileBytes(fs::path(test::TestFolder()) / "registration_probe.exe");
         ASSERT_FALSE(probe_.empty());
         SetEnvironmentVariableW(L"SV_PROBE_EXIT", nullptr);
         // The run's temporary folder and the journal's backups go to a temporary folder of this
@@ -192,7 +192,7 @@ public:
         std::error_code ignored;
         fs::remove_all(fs::path(ShellFolder(CSIDL_COMMON_APPDATA)) / "Kavrenco" / "SvFault", ignored);
         fs::remove_all(fs::path(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY)) / "Sarvelix Examples", ignored);
-        test::RegistrySandbox::Clean();
+        test::ProductRegistrySandbox::Clean();
     }
 
     MachineState Machine() const {
@@ -251,13 +251,13 @@ public:
     }
 
     std::wstring UlogText() const {
-        const std::string bytes = ReadAll(install_ / "Uninstall.ulog");
+        const std::string bytes = ReadFileBytes(install_ / "Uninstall.ulog");
         if (bytes.size() < 2) return {};
         return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
     }
 
     std::string RegistrationLine(int index) const {
-        std::istringstream text(ReadAll(install_ / "registration.txt"));
+        std::istringstream text(ReadFileBytes(install_ / "registration.txt"));
         std::string line;
         for (int i = 0; i <= index; ++i) std::getline(text, line);
         return line;
@@ -346,8 +346,8 @@ const std::wstring kFailedStatus = L"Installation failed (Error Code ";
 // After a run that installed although its registration failed: every file in place, the key
 // written, the registration entry not completed, the log file written.
 void InstalledWithoutRegistration(FaultRun& run) {
-    EXPECT_EQ(ReadAll(run.install_ / "Lang" / "fr.dll"), "french texts 2");
-    EXPECT_EQ(ReadAll(run.install_ / "Docs" / "readme.txt"), "read me 2");
+    EXPECT_EQ(ReadFileBytes(run.install_ / "Lang" / "fr.dll"), "french texts 2");
+    EXPECT_EQ(ReadFileBytes(run.install_ / "Docs" / "readme.txt"), "read me 2");
     EXPECT_TRUE(fs::exists(fs::path(run.state_.startMenuFolder) / "Sarvelix 6.04h.lnk"));
     const std::wstring text = run.UlogText();
     EXPECT_NE(text.find(L":05ff:1 -- "), std::wstring::npos);
@@ -403,13 +403,13 @@ std::vector<FaultCase> Cases() {
          true, L"Click on 'Next' to continue.", L"Sarvelio.exe\"...OK\r\n",
          [](FaultRun& run) {
              EXPECT_EQ(run.files_.sharingViolations, 0);
-             EXPECT_EQ(ReadAll(run.install_ / "Sarvelio.exe"), run.probe_);
+             EXPECT_EQ(ReadFileBytes(run.install_ / "Sarvelio.exe"), run.probe_);
          }},
         {"ReadOnlyDestinationFile",
          [](FaultRun& run) { WriteFile(run.install_ / "Lang" / "fr.dll", "older texts", FILE_ATTRIBUTE_READONLY); },
          true, L"Click on 'Next' to continue.", L"fr.dll\"...OK\r\n",
          [](FaultRun& run) {
-             EXPECT_EQ(ReadAll(run.install_ / "Lang" / "fr.dll"), "french texts 2");
+             EXPECT_EQ(ReadFileBytes(run.install_ / "Lang" / "fr.dll"), "french texts 2");
              EXPECT_EQ(GetFileAttributesW((run.install_ / "Lang" / "fr.dll").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
              for (const LogEntry& entry : run.state_.uninstallLog.Entries()) EXPECT_TRUE(entry.backupPath.empty());
          }},
@@ -424,17 +424,17 @@ std::vector<FaultCase> Cases() {
         {"LogFileCannotReplaceTheOldOne",  // an update that installs, but its log cannot replace the old log
          [](FaultRun& run) {
              run.InstallPreviousVersion();
-             run.oldLog_ = ReadAll(run.install_ / "Uninstall.ulog");
+             run.oldLog_ = ReadFileBytes(run.install_ / "Uninstall.ulog");
              run.state_.uninstallLog.SetLogFileApi(run.failingLogMove_);
          },
          true, L"Click on 'Next' to continue.", L"Installation Data Writing...Failed\r\n",
          [](FaultRun& run) {
              const fs::path log = run.install_ / "Uninstall.ulog";
              EXPECT_FALSE(run.oldLog_.empty());
-             EXPECT_EQ(ReadAll(log), run.oldLog_);
+             EXPECT_EQ(ReadFileBytes(log), run.oldLog_);
              EXPECT_EQ(GetFileAttributesW(log.c_str()) & ~DWORD{FILE_ATTRIBUTE_NOT_CONTENT_INDEXED},
                        DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE});
-             EXPECT_EQ(ReadAll(run.install_ / "Lang" / "fr.dll"), "french texts 2");
+             EXPECT_EQ(ReadFileBytes(run.install_ / "Lang" / "fr.dll"), "french texts 2");
              std::error_code error;
              for (const auto& entry : fs::directory_iterator(run.install_, error))  // no temporary log left
                  EXPECT_NE(entry.path().extension(), ".tmp") << test::Narrow(entry.path().wstring());

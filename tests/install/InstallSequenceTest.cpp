@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::PageWindow;
-using test::ReadAll;
+using test::ReadFileBytes;
 using test::ShellFolder;
 
 class InstallRun : public ::testing::Test {
@@ -40,7 +40,7 @@ protected:
         state_.startMenuFolder = (root_ / "Menu" / "Kavrenco" / "Sarvelix 6").wstring();
         state_.createMenuShortcut = true;
         state_.createDesktopShortcut = false;
-        probe_ = ReadAll(fs::path(test::TestFolder()) / "registration_probe.exe");
+        probe_ = ReadFileBytes(fs::path(test::TestFolder()) / "registration_probe.exe");
         ASSERT_FALSE(probe_.empty());
         SetEnvironmentVariableW(L"SV_PROBE_EXIT", nullptr);
     }
@@ -51,7 +51,7 @@ protected:
         fs::remove_all(fs::path(ShellFolder(CSIDL_COMMON_APPDATA)) / "Kavrenco" / "SvTest", ignored);
         fs::remove_all(fs::path(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY)) / "Sarvelix Examples", ignored);
         fs::remove(fs::path(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY)) / "Sarvelix 6.04h.lnk", ignored);
-        test::RegistrySandbox::Clean();
+        test::ProductRegistrySandbox::Clean();
     }
 
     std::string DemoPayload() const {
@@ -97,15 +97,15 @@ TEST_F(InstallRun, FreshInstallationIntoAFolderWithSpaces) {
     const fs::path install(state_.installFolder);
     EXPECT_EQ(mainExe_, (install / "Sarvelio.exe").wstring());
     EXPECT_EQ(uninstaller_, (install / "Uninstall.exe").wstring());
-    EXPECT_EQ(ReadAll(install / "Lang" / "fr.dll"), "french texts");
-    EXPECT_EQ(ReadAll(fs::path(ShellFolder(CSIDL_COMMON_APPDATA)) / "Kavrenco" / "SvTest" / "Settings.dat"), "shared");
-    EXPECT_EQ(ReadAll(fs::path(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY)) / "Sarvelix Examples" / "Sample1.sv"), "sample");
+    EXPECT_EQ(ReadFileBytes(install / "Lang" / "fr.dll"), "french texts");
+    EXPECT_EQ(ReadFileBytes(fs::path(ShellFolder(CSIDL_COMMON_APPDATA)) / "Kavrenco" / "SvTest" / "Settings.dat"), "shared");
+    EXPECT_EQ(ReadFileBytes(fs::path(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY)) / "Sarvelix Examples" / "Sample1.sv"), "sample");
     EXPECT_NE(GetFileAttributesW(mainExe_.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_NE(GetFileAttributesW(uninstaller_.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_FALSE(fs::exists(fs::path(state_.tempFolder)));  // temporary file and folder swept
 
     // The registration run: quoted path, no update part, the program's folder as current folder.
-    std::istringstream registration(ReadAll(install / "registration.txt"));
+    std::istringstream registration(ReadFileBytes(install / "registration.txt"));
     std::string commandLine, directory;
     std::getline(registration, commandLine);
     std::getline(registration, directory);
@@ -125,7 +125,7 @@ TEST_F(InstallRun, FreshInstallationIntoAFolderWithSpaces) {
     const fs::path menu(state_.startMenuFolder);
     EXPECT_TRUE(fs::exists(menu / "Sarvelix 6.04h.lnk"));
     EXPECT_TRUE(fs::exists(menu / "Uninstall Sarvelix.lnk"));
-    const std::string log = ReadAll(install / "Uninstall.ulog");
+    const std::string log = ReadFileBytes(install / "Uninstall.ulog");
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.substr(0, 2), "\xFF\xFE");
 
@@ -187,7 +187,7 @@ TEST_F(InstallRun, UpdatePassesTheOldVersionAndSkipsSamples) {
     state_.createMenuShortcut = false;
     ASSERT_TRUE(Run(DemoPayload()));
     std::string commandLine;
-    std::istringstream registration(ReadAll(fs::path(state_.installFolder) / "registration.txt"));
+    std::istringstream registration(ReadFileBytes(fs::path(state_.installFolder) / "registration.txt"));
     std::getline(registration, commandLine);
     EXPECT_EQ(commandLine.substr(commandLine.size() - 25), " /update=0006000400070001");
     EXPECT_FALSE(fs::exists(fs::path(ShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY)) / "Sarvelix Examples" / "Sample1.sv"));
@@ -211,7 +211,7 @@ TEST_F(InstallRun, FailedExtractionRollsEverythingBack) {
     EXPECT_FALSE(installed);
     EXPECT_FALSE(fs::exists(fs::path(state_.installFolder) / "Sarvelio.exe"));
     EXPECT_FALSE(fs::exists(fs::path(state_.installFolder) / "Uninstall.exe"));
-    EXPECT_EQ(ReadAll(fs::path(state_.installFolder) / "Lang"), "in the way");
+    EXPECT_EQ(ReadFileBytes(fs::path(state_.installFolder) / "Lang"), "in the way");
     EXPECT_FALSE(fs::exists(fs::path(state_.tempFolder)));
     const std::wstring text = page_.Text(IDC_INSTALL_LOG);
     EXPECT_NE(text.find(L"...Failed\r\n"), std::wstring::npos);

@@ -4,9 +4,6 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include <fstream>
-#include <iterator>
-
 #include <shlwapi.h>
 
 #include "install/InstallLog.h"
@@ -79,11 +76,6 @@ LinkInfo ReadLink(const std::wstring& path) {
     }
     if (SUCCEEDED(init)) CoUninitialize();
     return info;
-}
-
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::wstring ShellFolder(int csidl) {

@@ -9,6 +9,8 @@
 
 #include "install/InstallPage.h"
 
+#include "support/TestText.h"
+
 namespace sv::test {
 
 // A window holding the install page's three controls (log, progress bar, status text, with the
@@ -56,7 +58,6 @@ struct LinkInfo {
 // A link read back through the shell's own link object (empty fields when it cannot be loaded).
 LinkInfo ReadLink(const std::wstring& path);
 
-std::string ReadAll(const std::filesystem::path& file);
 std::wstring ShellFolder(int csidl);
 
 }  // namespace sv::test

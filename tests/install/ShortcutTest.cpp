@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "InstallTestSupport.h"
+#include "support/TempFolder.h"
 #include "install/Shortcut.h"
 
 namespace sv {
@@ -20,22 +21,15 @@ using test::ReadLink;
 class Shortcuts : public ::testing::Test {
 protected:
     void SetUp() override {
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        folder_ = fs::path(temp) / ("sv-shortcuts-" + std::to_string(GetCurrentProcessId()));
-        fs::remove_all(folder_);
         fs::create_directories(folder_ / "Menu");
         fs::create_directories(folder_ / "Program Files" / "Kavrenco");
         target_ = (folder_ / "Program Files" / "Kavrenco" / "Sarvelio.exe").wstring();
         std::ofstream(fs::path(target_)) << "MZ";
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
     std::wstring Menu() const { return (folder_ / "Menu").wstring(); }
 
-    fs::path folder_;
+    test::TempFolder sandbox_{"sv-shortcuts"};
+    fs::path folder_ = sandbox_.Root();
     std::wstring target_;
 };
 

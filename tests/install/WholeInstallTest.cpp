@@ -30,7 +30,7 @@ namespace sv {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ReadAll;
+using test::ReadFileBytes;
 using test::ReadLink;
 using test::ShellFolder;
 
@@ -154,7 +154,7 @@ TEST_F(WholeInstall, FreshInstallationIntoAFolderWithSpaces) {
     // Every file with its checksum; the two programs read-only.
     for (const auto& file : planned_) {
         ASSERT_TRUE(fs::exists(fs::path(file.path))) << test::Narrow(file.path);
-        EXPECT_EQ(Crc32(ReadAll(fs::path(file.path))), file.crc) << test::Narrow(file.path);
+        EXPECT_EQ(Crc32(ReadFileBytes(fs::path(file.path))), file.crc) << test::Narrow(file.path);
         const bool program = file.kind == 1 || file.kind == 2;
         EXPECT_EQ((GetFileAttributesW(file.path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0, program)
             << test::Narrow(file.path);
@@ -206,7 +206,7 @@ TEST_F(WholeInstall, FreshInstallationIntoAFolderWithSpaces) {
         std::swprintf(index, 16, L"%04zu:", i);
         text += index + expected[i] + L"\r\n";
     }
-    const std::string bytes = ReadAll(fs::path(installFolder_) / "Uninstall.ulog");
+    const std::string bytes = ReadFileBytes(fs::path(installFolder_) / "Uninstall.ulog");
     std::string expectedBytes = "\xFF\xFE";
     expectedBytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
     EXPECT_EQ(bytes, expectedBytes);
@@ -271,10 +271,10 @@ TEST_F(WholeInstall, UpdateFromAnInstalled6471) {
     EXPECT_EQ(update.installFolder, installFolder_);  // from the previous log
     EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, L"Software\\Kavrenco\\Sarvelio 6 Test", L"LastArguments"),
               L"/Register /Background /update=0006000400070001");
-    EXPECT_EQ(ReadAll(fs::path(shared)), "changed by the user");
+    EXPECT_EQ(ReadFileBytes(fs::path(shared)), "changed by the user");
     EXPECT_FALSE(fs::exists(fs::path(sample)));  // samples are not written on update
-    EXPECT_EQ(Crc32(ReadAll(fs::path(installed))), planned_[14].crc);  // the new program
-    const std::string ulog = ReadAll(fs::path(installFolder_) / "Uninstall.ulog");
+    EXPECT_EQ(Crc32(ReadFileBytes(fs::path(installed))), planned_[14].crc);  // the new program
+    const std::string ulog = ReadFileBytes(fs::path(installFolder_) / "Uninstall.ulog");
     const std::wstring text(reinterpret_cast<const wchar_t*>(ulog.data() + 2), (ulog.size() - 2) / 2);
     EXPECT_NE(text.find(L"// Install Sarvelix 6.04h -- Update (Sarvelix 6.04h)\r\n"), std::wstring::npos);
     EXPECT_NE(text.find(L":0103:1 -- " + shared + L"\r\n"), std::wstring::npos);  // still listed for the uninstaller
@@ -293,7 +293,7 @@ TEST_F(WholeInstall, ReinstallationOfTheSameVersion) {
               L"/Register /Background");
     for (const auto& file : planned_) EXPECT_TRUE(fs::exists(fs::path(file.path))) << test::Narrow(file.path);
     // Each installed file is listed once in the merged log.
-    const std::string ulog = ReadAll(fs::path(installFolder_) / "Uninstall.ulog");
+    const std::string ulog = ReadFileBytes(fs::path(installFolder_) / "Uninstall.ulog");
     const std::wstring text(reinterpret_cast<const wchar_t*>(ulog.data() + 2), (ulog.size() - 2) / 2);
     for (const auto& file : planned_) {
         const std::wstring line = L":1 -- " + file.path + L"\r\n";
@@ -311,7 +311,7 @@ TEST_F(WholeInstall, MenuShortcutsWithTheDesktopShortcutFailing) {
     EXPECT_TRUE(fs::exists(fs::path(startMenuFolder_) / "Sarvelix 6.04h.lnk"));
     EXPECT_TRUE(fs::exists(fs::path(startMenuFolder_) / "Uninstall Sarvelix.lnk"));
     EXPECT_NE(page_.Text(IDC_INSTALL_LOG).find(L"Shortcuts Creation...Failed\r\n"), std::wstring::npos);
-    const std::string ulog = ReadAll(fs::path(installFolder_) / "Uninstall.ulog");
+    const std::string ulog = ReadFileBytes(fs::path(installFolder_) / "Uninstall.ulog");
     const std::wstring text(reinterpret_cast<const wchar_t*>(ulog.data() + 2), (ulog.size() - 2) / 2);
     EXPECT_NE(text.find(L":02ff:1 -- " + startMenuFolder_ + L"\\Sarvelix 6.04h.lnk\r\n"), std::wstring::npos);
     EXPECT_NE(text.find(L":03ff:1 -- " + startMenuFolder_ + L"\\Uninstall Sarvelix.lnk\r\n"), std::wstring::npos);
@@ -325,7 +325,7 @@ TEST_F(WholeInstall, NeitherShortcut) {
     EXPECT_EQ(page_.Text(IDC_INSTALL_LOG).find(L"Shortcuts Creation"), std::wstring::npos);
     EXPECT_FALSE(fs::exists(fs::path(startMenuFolder_)));
     EXPECT_FALSE(fs::exists(fs::path(commonDesktop_) / "Sarvelix 6.04h.lnk"));
-    const std::string ulog = ReadAll(fs::path(installFolder_) / "Uninstall.ulog");
+    const std::string ulog = ReadFileBytes(fs::path(installFolder_) / "Uninstall.ulog");
     const std::wstring text(reinterpret_cast<const wchar_t*>(ulog.data() + 2), (ulog.size() - 2) / 2);
     for (const wchar_t* kind : {L":02ff:", L":03ff:", L":04ff:"}) EXPECT_EQ(text.find(kind), std::wstring::npos);
     EXPECT_NE(text.find(L"// Shortcut Path : " + startMenuFolder_ + L"\r\n"), std::wstring::npos);
@@ -355,7 +355,7 @@ TEST_F(WholeInstall, HostileLogsMoveNothingOutsideTheProduct) {
         return e;
     };
     const auto newLog = [&] {
-        const std::string bytes = ReadAll(fs::path(installFolder_) / "Uninstall.ulog");
+        const std::string bytes = ReadFileBytes(fs::path(installFolder_) / "Uninstall.ulog");
         return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
     };
     const auto checkMachine = [&](const InstallerState& state) {
@@ -363,7 +363,7 @@ TEST_F(WholeInstall, HostileLogsMoveNothingOutsideTheProduct) {
         EXPECT_EQ(state.startMenuFolder, startMenuFolder_);
         for (const auto& file : baits) {
             ASSERT_TRUE(fs::exists(file)) << file.string();
-            EXPECT_EQ(ReadAll(file), "not the product's") << file.string();
+            EXPECT_EQ(ReadFileBytes(file), "not the product's") << file.string();
         }
         EXPECT_FALSE(fs::exists(bait / L"Sarvelio.exe"));
         const std::wstring text = newLog();
@@ -426,7 +426,7 @@ TEST_F(WholeInstall, ProgramExitingZero) {
     for (const auto& entry : EmbeddedTable()) {
         std::string bytes = archive.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(entry.size));
         offset += entry.size;
-        if (entry.kind == EntryKind::MainExecutable) bytes = ReadAll(fs::path(test::TestFolder()) / "registration_probe.exe");
+        if (entry.kind == EntryKind::MainExecutable) bytes = ReadFileBytes(fs::path(test::TestFolder()) / "registration_probe.exe");
         entries.push_back(EntryFromBytes(entry.sourcePath, entry.destinationPath, static_cast<std::uint32_t>(entry.kind),
                                          std::move(bytes)));
     }
@@ -439,7 +439,7 @@ TEST_F(WholeInstall, ProgramExitingZero) {
     ASSERT_TRUE(Install(state, true, false));
     EXPECT_NE(page_.Text(IDC_INSTALL_LOG).find(L"Registry Data Writing...Failed\r\n"), std::wstring::npos);
     EXPECT_NE(page_.Text(IDC_INSTALL_LOG).find(L"Installation Data Writing...OK\r\n"), std::wstring::npos);
-    const std::string ulog = ReadAll(fs::path(installFolder_) / "Uninstall.ulog");
+    const std::string ulog = ReadFileBytes(fs::path(installFolder_) / "Uninstall.ulog");
     const std::wstring text(reinterpret_cast<const wchar_t*>(ulog.data() + 2), (ulog.size() - 2) / 2);
     EXPECT_NE(text.find(L":05ff:1 -- "), std::wstring::npos);  // the key was written
     EXPECT_NE(text.find(L":06ff:0 -- HKEY_CLASSES_ROOT\\..."), std::wstring::npos);  // no registration

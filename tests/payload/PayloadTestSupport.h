@@ -1,4 +1,4 @@
-// Shared pieces of the payload tests: a sandbox folder, a file back-end that records what the
+// Shared pieces of the payload tests: the sandbox folder, a file back-end that records what the
 // reader asks of it, an observer that records what it is told, and archive helpers.
 #pragma once
 
@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,54 +15,23 @@
 #include "payload/Notification.h"
 #include "payload/PayloadBuilder.h"
 #include "payload/Utf16.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
 
 namespace sv::test {
 
 inline Utf16String U(std::string_view utf8) { return Utf16FromUtf8(utf8); }
 
-// A fresh folder under the system's temporary folder, removed with everything below it.
-class Sandbox {
+// The tests' temporary-folder sandbox, with paths as the reader takes them.
+class Sandbox : public TempFolder {
 public:
-    Sandbox() {
-        std::random_device random;
-        root_ = std::filesystem::temp_directory_path() / ("sv-payload-test-" + std::to_string(random()));
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
-    }
-    ~Sandbox() {
-        std::error_code ec;
-        for (const auto& item : std::filesystem::recursive_directory_iterator(root_, ec)) {
-            std::filesystem::permissions(item.path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ec);
-        }
-        std::filesystem::remove_all(root_, ec);
-    }
-    Sandbox(const Sandbox&) = delete;
-    Sandbox& operator=(const Sandbox&) = delete;
-
-    const std::filesystem::path& Root() const { return root_; }
+    Sandbox() : TempFolder("sv-payload-test") {}
     // With the platform's separators, as the reader joins paths.
     Utf16String Path(std::string_view relative = {}) const {
-        return Preferred(relative.empty() ? root_ : root_ / std::filesystem::path(std::string(relative)));
+        return Preferred(relative.empty() ? Root() : Root() / std::filesystem::path(std::string(relative)));
     }
     static Utf16String Preferred(std::filesystem::path path) { return FromFsPath(path.make_preferred()); }
-
-private:
-    std::filesystem::path root_;
 };
-
-inline std::string ReadFileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The native back-end with every platform question answered by the test: shell folders below the
 // sandbox, grants and pauses recorded, sharing violations and tampering on demand.

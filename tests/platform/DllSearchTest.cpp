@@ -23,14 +23,14 @@ protected:
     void SetUp() override {
         // The DLL is built in a folder of its own: only the current directory offers it.
         std::filesystem::copy_file(test::ProgramFolder() / L"planted" / L"svplanted.dll",
-                                   folder_.path() / L"svplanted.dll");
+                                   folder_.Root() / L"svplanted.dll");
     }
     test::TempFolder folder_;
 };
 
 TEST_P(DllSearchTest, CurrentDirectoryOffersNothingAfterTheRestriction) {
     const LoadCase& c = GetParam();
-    test::ChildProcess child(std::wstring(L"loaddll ") + c.dll + (c.restrict ? L" 1" : L" 0"), folder_.path());
+    test::ChildProcess child(std::wstring(L"loaddll ") + c.dll + (c.restrict ? L" 1" : L" 0"), folder_.Root());
     ASSERT_TRUE(child.started());
     EXPECT_EQ(child.Wait(), c.loaded ? 1u : 0u);
 }

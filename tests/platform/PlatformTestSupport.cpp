@@ -5,25 +5,11 @@
 #include <sddl.h>
 
 #include <cstdio>
-#include <system_error>
 
 #include "platform/AdvapiResolver.h"
 
 namespace sv::test {
 namespace {
-
-std::wstring Widen(const std::string& text) {
-    return std::wstring(text.begin(), text.end());  // test names are ASCII
-}
-
-std::wstring CurrentTestName() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (!info) return L"NoTest";
-    std::wstring name = Widen(info->test_suite_name()) + L"." + Widen(info->name());
-    for (wchar_t& c : name)
-        if (c == L'/' || c == L'\\') c = L'_';
-    return name;
-}
 
 std::vector<std::string> g_missing;
 
@@ -36,7 +22,7 @@ FARPROC LookUpUnlessMissing(HMODULE module, const char* exportName) {
 }  // namespace
 
 std::wstring UniqueName(const std::wstring& stem) {
-    return L"SvTest." + CurrentTestName() + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." + stem;
+    return L"SvTest." + TestName() + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." + stem;
 }
 
 std::filesystem::path ProgramFolder() {
@@ -47,19 +33,6 @@ std::filesystem::path ProgramFolder() {
 
 UniqueHandle MakeEvent(const std::wstring& name) {
     return UniqueHandle(::CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
-}
-
-TempFolder::TempFolder()
-    : path_(std::filesystem::temp_directory_path() / L"sv-platform-tests" / CurrentTestName()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-    std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-    std::filesystem::remove(path_.parent_path(), ignored);  // only when no other test uses it
 }
 
 ChildProcess::ChildProcess(const std::wstring& arguments, const std::filesystem::path& currentDirectory) {

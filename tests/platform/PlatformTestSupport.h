@@ -1,5 +1,5 @@
 // Shared pieces of the platform and instance tests: names that no other test (or test run) uses,
-// a temporary folder per test, the helper program as a second process, and security read-backs.
+// the helper program as a second process, and security read-backs.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/UniqueHandle.h"
+#include "support/TempFolder.h"
+#include "support/TestText.h"
 
 namespace sv::test {
 
@@ -22,20 +24,6 @@ std::filesystem::path ProgramFolder();
 
 // A manual-reset event, not signalled, named as given.
 UniqueHandle MakeEvent(const std::wstring& name);
-
-// %TEMP%\sv-platform-tests\<suite>.<test>: emptied when made (leftovers of an earlier run) and
-// removed when the object ends.
-class TempFolder {
-public:
-    TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // sv_platform_helper.exe started with the given arguments; terminated if still running when the
 // object ends.

@@ -167,9 +167,9 @@ protected:
         std::filesystem::create_directory(folder());
         std::ofstream(std::filesystem::path(system())) << "the system's own";
     }
-    std::wstring file() const { return (temp_.path() / L"shared.dat").wstring(); }
-    std::wstring folder() const { return (temp_.path() / L"Shared").wstring(); }
-    std::wstring system() const { return (temp_.path() / L"system.ini").wstring(); }
+    std::wstring file() const { return (temp_.Root() / L"shared.dat").wstring(); }
+    std::wstring folder() const { return (temp_.Root() / L"Shared").wstring(); }
+    std::wstring system() const { return (temp_.Root() / L"system.ini").wstring(); }
     test::TempFolder temp_;
 };
 
@@ -182,7 +182,7 @@ TEST_F(CheckedHandleTest, StoresOnAPlainFolderAndAPlainFile_ResultOnlyUnderWine)
 // are refused by the installation test with a Unix link (tests/install); a file's symbolic link
 // Wine cannot show, see tests/payload/LinkGuardTest.cpp.
 TEST_F(CheckedHandleTest, RefusesTheWrongKindAHardLinkAndAMissingPath) {
-    const std::wstring linked = (temp_.path() / L"linked.dat").wstring();
+    const std::wstring linked = (temp_.Root() / L"linked.dat").wstring();
     ASSERT_TRUE(::CreateHardLinkW(linked.c_str(), system().c_str(), nullptr)) << ::GetLastError();
     struct Refusal {
         const char* label;

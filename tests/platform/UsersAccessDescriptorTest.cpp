@@ -153,9 +153,9 @@ TEST(UsersAccessDacl, WithoutControlFunctionsTheInheritanceStateIsNotCarried) {
 class GrantUsersAccessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        file_ = folder_.path() / L"shared.dat";
+        file_ = folder_.Root() / L"shared.dat";
         std::ofstream(file_) << "data";
-        subFolder_ = folder_.path() / L"Shared";
+        subFolder_ = folder_.Root() / L"Shared";
         std::filesystem::create_directory(subFolder_);
     }
     test::TempFolder folder_;
@@ -169,7 +169,7 @@ TEST_F(GrantUsersAccessTest, StoresOnAFileAndAFolder_ResultOnlyUnderWine) {
 }
 
 TEST_F(GrantUsersAccessTest, MissingPathIsAFailure) {
-    EXPECT_FALSE(GrantUsersAccess((folder_.path() / L"missing.dat").wstring(), kReadWriteDelete, 0));
+    EXPECT_FALSE(GrantUsersAccess((folder_.Root() / L"missing.dat").wstring(), kReadWriteDelete, 0));
 }
 
 TEST_F(GrantUsersAccessTest, FailingStepsAnswerFalse) {

@@ -152,11 +152,4 @@ void MakeFresh(InstallerState& state) {
     if (ui::CWinApp* app = ui::AfxGetApp()) app->SetAppName(InstallerState::ApplicationTitle());
 }
 
-std::string Narrow(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(), size, nullptr, nullptr);
-    return narrow;
-}
-
 }  // namespace sv::test

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/InstallerState.h"
+#include "support/TestText.h"
 #include "ui/InstallDlg.h"
 #include "ui/framework/WinApp.h"
 
@@ -60,7 +61,5 @@ void SelectListEntry(const ui::CDialog& page, int listId, int position);
 
 // Puts `state` where start-up leaves it on a machine without the product, in English.
 void MakeFresh(InstallerState& state);
-
-std::string Narrow(const std::wstring& text);
 
 }  // namespace sv::test

@@ -9,7 +9,7 @@
 set -u
 prefix=$1; driver=$2; installer=$3; bits=$4
 here=$(cd "$(dirname "$0")/../../cmake" && pwd)
-winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+. "$here/../scripts/lib/common.sh"
 case "$bits" in
   32) programs="Program Files (x86)"; view=/reg:32; other=/reg:64 ;;
   64) programs="Program Files"; view=/reg:64; other=/reg:32 ;;

@@ -24,9 +24,9 @@
 namespace sv {
 namespace {
 
-using test::Ascii;
+using test::Narrow;
 using test::Exists;
-using test::ReadBytes;
+using test::ReadFileBytes;
 using test::WriteBytes;
 
 UninstallLog::Product TestProduct(const std::wstring& key, const wchar_t* title = L"Sarvelio 6.04h") {
@@ -60,26 +60,16 @@ void SwapFor(const std::wstring& path, const std::string& bytes) {
 
 class Journal : public testing::Test {
 protected:
-    test::Sandbox box{test::TestName()};
+    test::TempFolder box{"sv-ulog"};
     test::UninstallKeySandbox key{L"Sarvelio ulog " + test::TestName()};
     UninstallLog log{TestProduct(key.name())};
 };
 
 // A folder of this test in the user's start-menu programs, where a previous log's shortcut may
 // lie; removed before and after.
-class MenuSandbox {
+class MenuSandbox : public test::TempFolder {
 public:
-    MenuSandbox() : path_(ShellFolder(CSIDL_PROGRAMS) + L"\\sv-ulog-" + test::TestName()) {
-        test::RemoveTree(path_);
-        CreateDirectoryW(path_.c_str(), nullptr);
-    }
-    ~MenuSandbox() { test::RemoveTree(path_); }
-    MenuSandbox(const MenuSandbox&) = delete;
-    MenuSandbox& operator=(const MenuSandbox&) = delete;
-    std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
-
-private:
-    std::wstring path_;
+    MenuSandbox() : TempFolder("sv-ulog", ShellFolder(CSIDL_PROGRAMS)) {}
 };
 
 // --- files and folders -----------------------------------------------------------------------------
@@ -103,10 +93,10 @@ TEST_P(ReplacedFile, RollbackPutsTheOldFileBackWithItsAttributes) {
     ASSERT_EQ(log.Entries().size(), 1u);
     const std::wstring backup = log.Entries().back().backupPath;
     ASSERT_FALSE(backup.empty());
-    EXPECT_EQ(ReadBytes(backup), old);
+    EXPECT_EQ(ReadFileBytes(backup), old);
     EXPECT_EQ(Attributes(backup), before);
     if (GetParam().keepInPlace) {
-        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(ReadFileBytes(path), old);
         EXPECT_EQ(Attributes(path), before);
     } else {
         EXPECT_FALSE(Exists(path));  // moved aside for the new file
@@ -116,7 +106,7 @@ TEST_P(ReplacedFile, RollbackPutsTheOldFileBackWithItsAttributes) {
     log.CompleteLast(true);
     log.Rollback();
     EXPECT_TRUE(log.Entries().empty());
-    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(ReadFileBytes(path), old);
     EXPECT_EQ(Attributes(path), before);
     EXPECT_FALSE(Exists(backup));
 }
@@ -134,8 +124,8 @@ TEST_F(Journal, MissingFoldersAreJournalledOutermostFirstAndRemovedInnermostFirs
     log.CompleteLast(true);
 
     std::vector<std::string> seen;
-    for (const LogEntry& e : log.Entries()) seen.push_back(std::to_string(int(e.kind)) + " " + Ascii(e.path));
-    const std::string root = Ascii(box.path());
+    for (const LogEntry& e : log.Entries()) seen.push_back(std::to_string(int(e.kind)) + " " + Narrow(e.path));
+    const std::string root = Narrow(box.path());
     EXPECT_EQ(seen, (std::vector<std::string>{"0 " + root + "\\A", "0 " + root + "\\A\\B", "0 " + root + "\\A\\B\\C",
                                               "1 " + root + "\\A\\B\\C\\f.dat"}));
     EXPECT_TRUE(log.Entries().front().completed);
@@ -166,7 +156,7 @@ TEST_F(Journal, FileThatCouldNotBeBackedUpIsLeftByRollback) {
     EXPECT_EQ(Attributes(path), before);  // attributes put back
     log.CompleteLast(true);
     log.Rollback();
-    EXPECT_EQ(ReadBytes(path), "user data");
+    EXPECT_EQ(ReadFileBytes(path), "user data");
 }
 
 // What a user with delete access below a shared folder may have put in place of what this run made
@@ -214,17 +204,17 @@ TEST_P(SwappedObject, RollbackDeletesOnlyWhatThisRunMadeAndGoesOn) {
         ASSERT_TRUE(RemoveDirectoryW(folder.c_str()));
         ASSERT_TRUE(MoveFileW(spare.c_str(), folder.c_str()));
     }
-    const std::string atFile = ReadBytes(file);
+    const std::string atFile = ReadFileBytes(file);
 
     log.Rollback();
     // The rest of the rollback: the program deleted, the previous library back in place.
     EXPECT_FALSE(Exists(earlier));
-    EXPECT_EQ(ReadBytes(later), previous);
+    EXPECT_EQ(ReadFileBytes(later), previous);
     EXPECT_NE(Attributes(later) & FILE_ATTRIBUTE_READONLY, 0u);
     if (c.swapFolder) {
         EXPECT_TRUE(Exists(folder));  // not the folder this run made: left, although empty
     } else if (c.swapFile || !c.noted) {
-        EXPECT_EQ(ReadBytes(file), atFile);  // not the file this run wrote: left
+        EXPECT_EQ(ReadFileBytes(file), atFile);  // not the file this run wrote: left
         EXPECT_TRUE(Exists(folder));
     } else {
         EXPECT_FALSE(Exists(file));
@@ -252,7 +242,7 @@ TEST_F(Journal, RollbackLeavesAnAdoptedSharedDataFileInPlace) {
     ASSERT_FALSE(backup.empty());
 
     log.Rollback();
-    EXPECT_EQ(ReadBytes(path), "the user's stock");
+    EXPECT_EQ(ReadFileBytes(path), "the user's stock");
     EXPECT_EQ(IdentityOf(path), before);
     EXPECT_FALSE(Exists(backup));
 }
@@ -271,9 +261,9 @@ TEST_F(Journal, PathsTheCheckRefusesAreNotTouched) {
     log.CompleteLast(false);
     EXPECT_FALSE(Exists(box / L"NotMade"));
     EXPECT_TRUE(log.Entries().back().backupPath.empty());
-    EXPECT_EQ(ReadBytes(refused), "the system's file");
+    EXPECT_EQ(ReadFileBytes(refused), "the system's file");
     log.Rollback();
-    EXPECT_EQ(ReadBytes(refused), "the system's file");
+    EXPECT_EQ(ReadFileBytes(refused), "the system's file");
     log.SetPathCheck(nullptr);
 }
 
@@ -319,16 +309,16 @@ TEST_F(Journal, ExistingSharedDataFileIsAdoptedUnchanged) {
     EXPECT_EQ(entry.kind, LogEntryKind::InstalledFile);
     EXPECT_EQ(entry.value, 3);
     EXPECT_TRUE(entry.completed);
-    EXPECT_EQ(ReadBytes(path), "the user's stock");
-    EXPECT_EQ(ReadBytes(entry.backupPath), "the user's stock");  // copied, not moved
+    EXPECT_EQ(ReadFileBytes(path), "the user's stock");
+    EXPECT_EQ(ReadFileBytes(entry.backupPath), "the user's stock");  // copied, not moved
     EXPECT_EQ(Attributes(entry.backupPath), before);
     const std::wstring backup = entry.backupPath;
 
     EXPECT_TRUE(log.WriteAndCommit(box / L"Uninstall.ulog", box.path(), L""));
     EXPECT_FALSE(Exists(backup));
-    EXPECT_EQ(ReadBytes(path), "the user's stock");
-    const std::string text = ReadBytes(box / L"Uninstall.ulog");
-    EXPECT_NE(text.find(test::Utf16LeFile("0000:0103:1 -- " + Ascii(path) + "\r\n", false)), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(path), "the user's stock");
+    const std::string text = ReadFileBytes(box / L"Uninstall.ulog");
+    EXPECT_NE(text.find(test::Utf16LeFile("0000:0103:1 -- " + Narrow(path) + "\r\n", false)), std::string::npos);
 }
 
 // A shared data file's grant reaches only files inside the shared folders: a per-user data file
@@ -357,8 +347,8 @@ TEST_F(Journal, SharedDataFilesAreGrantedOnlyInsideTheSharedFolders) {
     EXPECT_EQ(rules.Begin(SharedData(own)).answer, notification::skip);     // adopted, not granted
     EXPECT_EQ(Attributes(shared) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_NE(Attributes(own) & FILE_ATTRIBUTE_READONLY, 0u);
-    EXPECT_EQ(ReadBytes(shared), "kept as it is");
-    EXPECT_EQ(ReadBytes(own), "kept as it is");
+    EXPECT_EQ(ReadFileBytes(shared), "kept as it is");
+    EXPECT_EQ(ReadFileBytes(own), "kept as it is");
 }
 
 // An installation folder made outside the program folders is created with the access list given
@@ -382,8 +372,8 @@ TEST_F(Journal, UpdateKeepsSharedDataListedByThePreviousLogEvenWhenDeleted) {
     const std::wstring deleted = box / L"deleted.dat";
     WriteBytes(kept, "changed by the user");
     WriteBytes(box / L"old.ulog",
-               test::Utf16LeFile(test::HeaderText(Ascii(box.path()), "") + "0000:0103:1 -- " + Ascii(kept) + "\r\n" +
-                                 "0001:0103:1 -- " + Ascii(deleted) + "\r\n"));
+               test::Utf16LeFile(test::HeaderText(Narrow(box.path()), "") + "0000:0103:1 -- " + Narrow(kept) + "\r\n" +
+                                 "0001:0103:1 -- " + Narrow(deleted) + "\r\n"));
     log.ReadPrevious(box / L"old.ulog");
     EXPECT_TRUE(log.IsPreviousCompletedFile(kept));
     EXPECT_FALSE(log.IsPreviousCompletedFile(box / L"KEPT.dat"));  // exact text only
@@ -395,13 +385,13 @@ TEST_F(Journal, UpdateKeepsSharedDataListedByThePreviousLogEvenWhenDeleted) {
     EXPECT_EQ(rules.Begin(SharedData(kept)).answer, notification::skip);
     EXPECT_EQ(rules.Begin(SharedData(deleted)).answer, notification::skip);
     EXPECT_TRUE(log.Entries().empty());
-    EXPECT_EQ(ReadBytes(kept), "changed by the user");
+    EXPECT_EQ(ReadFileBytes(kept), "changed by the user");
     EXPECT_FALSE(Exists(deleted));
 
     ASSERT_TRUE(log.WriteAndCommit(box / L"Uninstall.ulog", box.path(), L""));
-    const std::string text = ReadBytes(box / L"Uninstall.ulog");
-    EXPECT_NE(text.find(test::Utf16LeFile("0000:0103:1 -- " + Ascii(kept) + "\r\n" + "0001:0103:1 -- " +
-                                              Ascii(deleted) + "\r\n",
+    const std::string text = ReadFileBytes(box / L"Uninstall.ulog");
+    EXPECT_NE(text.find(test::Utf16LeFile("0000:0103:1 -- " + Narrow(kept) + "\r\n" + "0001:0103:1 -- " +
+                                              Narrow(deleted) + "\r\n",
                                           false)),
               std::string::npos);
 }
@@ -514,7 +504,7 @@ TEST_F(Journal, RollbackPutsThePreviousShortcutBackAtItsOwnPlace) {
     const std::wstring oldLink = menu / L"Sarvelix.lnk";
     WriteBytes(oldLink, "old link");
     WriteBytes(box / L"old.ulog",
-               test::Utf16LeFile(test::HeaderText() + "0000:02ff:1 -- " + Ascii(oldLink) + "\r\n"));
+               test::Utf16LeFile(test::HeaderText() + "0000:02ff:1 -- " + Narrow(oldLink) + "\r\n"));
     log.ReadPrevious(box / L"old.ulog");
 
     log.RecordShortcut(UninstallLog::MenuProgram, box / L"New");
@@ -526,7 +516,7 @@ TEST_F(Journal, RollbackPutsThePreviousShortcutBackAtItsOwnPlace) {
     EXPECT_EQ(log.Entries().back().path, newLink);
 
     log.Rollback();
-    EXPECT_EQ(ReadBytes(oldLink), "old link");
+    EXPECT_EQ(ReadFileBytes(oldLink), "old link");
     EXPECT_FALSE(Exists(box / L"New"));
 }
 
@@ -537,7 +527,7 @@ TEST_F(Journal, WritesTheExactLogAndMergesItIntoTheNextOne) {
     const std::wstring app = box / L"App";
     const std::wstring logPath = app + L"\\Uninstall.ulog";
     const std::string keyLine = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
-                                Ascii(key.name());
+                                Narrow(key.name());
     log.RecordFile(app + L"\\prog.exe", 1, false);
     WriteBytes(app + L"\\prog.exe", "v1");
     log.CompleteLast(true);
@@ -549,11 +539,11 @@ TEST_F(Journal, WritesTheExactLogAndMergesItIntoTheNextOne) {
 
     const std::string header = "// Uninstall Log File v1\r\n"
                                "// ############ WARNING: Do not delete or modify this file. ############\r\n";
-    const std::string first = header + "// Install Sarvelio 6.04h\r\n// Install Path : " + Ascii(app) +
-                              "\r\n// Shortcut Path : \r\n// ----------------\r\n0000:00ff:1 -- " + Ascii(app) +
-                              "\r\n0001:0101:1 -- " + Ascii(app) + "\\prog.exe\r\n0002:05ff:1 -- " + keyLine +
+    const std::string first = header + "// Install Sarvelio 6.04h\r\n// Install Path : " + Narrow(app) +
+                              "\r\n// Shortcut Path : \r\n// ----------------\r\n0000:00ff:1 -- " + Narrow(app) +
+                              "\r\n0001:0101:1 -- " + Narrow(app) + "\\prog.exe\r\n0002:05ff:1 -- " + keyLine +
                               "\r\n0003:06ff:0 -- HKEY_CLASSES_ROOT\\...\r\n";
-    EXPECT_EQ(ReadBytes(logPath), test::Utf16LeFile(first));
+    EXPECT_EQ(ReadFileBytes(logPath), test::Utf16LeFile(first));
     // read-only and archive; Wine does not keep the not-content-indexed attribute (0x2000)
     EXPECT_EQ(Attributes(logPath) & ~DWORD{FILE_ATTRIBUTE_NOT_CONTENT_INDEXED},
               DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE});
@@ -567,7 +557,7 @@ TEST_F(Journal, WritesTheExactLogAndMergesItIntoTheNextOne) {
     EXPECT_EQ(update.PreviousEntries().size(), 4u);
     update.RecordFile(app + L"\\PROG.EXE", 1, false);  // the same file by another spelling
     const std::wstring backup = update.Entries().back().backupPath;
-    EXPECT_EQ(ReadBytes(backup), "v1");
+    EXPECT_EQ(ReadFileBytes(backup), "v1");
     WriteBytes(app + L"\\prog.exe", "v2");
     update.CompleteLast(true);
     update.RecordFile(app + L"\\new.dll", 0, false);
@@ -576,14 +566,14 @@ TEST_F(Journal, WritesTheExactLogAndMergesItIntoTheNextOne) {
     ASSERT_TRUE(update.WriteAndCommit(logPath, app, L"C:\\Menu"));
 
     const std::string second = header + "// Install Sarvelio 6.04i -- Update (Sarvelio 6.04h)\r\n// Install Path : " +
-                               Ascii(app) + "\r\n// Shortcut Path : C:\\Menu\r\n// -----------------------\r\n" +
-                               "0000:00ff:1 -- " + Ascii(app) + "\r\n0001:05ff:1 -- " + keyLine +
-                               "\r\n0002:06ff:0 -- HKEY_CLASSES_ROOT\\...\r\n0003:0101:1 -- " + Ascii(app) +
-                               "\\PROG.EXE\r\n0004:0100:1 -- " + Ascii(app) + "\\new.dll\r\n";
-    EXPECT_EQ(ReadBytes(logPath), test::Utf16LeFile(second));
+                               Narrow(app) + "\r\n// Shortcut Path : C:\\Menu\r\n// -----------------------\r\n" +
+                               "0000:00ff:1 -- " + Narrow(app) + "\r\n0001:05ff:1 -- " + keyLine +
+                               "\r\n0002:06ff:0 -- HKEY_CLASSES_ROOT\\...\r\n0003:0101:1 -- " + Narrow(app) +
+                               "\\PROG.EXE\r\n0004:0100:1 -- " + Narrow(app) + "\\new.dll\r\n";
+    EXPECT_EQ(ReadFileBytes(logPath), test::Utf16LeFile(second));
     EXPECT_EQ(Attributes(logPath) & FILE_ATTRIBUTE_READONLY, DWORD{FILE_ATTRIBUTE_READONLY});
     EXPECT_FALSE(Exists(backup));
-    EXPECT_EQ(ReadBytes(app + L"\\prog.exe"), "v2");
+    EXPECT_EQ(ReadFileBytes(app + L"\\prog.exe"), "v2");
 }
 
 // The file calls of the log's replacement, failing the n-th call that can fail (from 1; 0: none).
@@ -651,7 +641,7 @@ TEST_F(Journal, AFailureAtAnyStepOfTheLogWriteLeavesTheOldLogAsItWas) {
         const bool written = run.WriteAndCommit(logPath, box.path(), L"");
         EXPECT_FALSE(Exists(backup)) << failAt;
         if (written) break;  // every call was made to fail once
-        EXPECT_EQ(ReadBytes(logPath), oldLog) << failAt;
+        EXPECT_EQ(ReadFileBytes(logPath), oldLog) << failAt;
         EXPECT_EQ(Attributes(logPath), oldAttributes) << failAt;
         EXPECT_EQ(FolderNames(box.path()), (std::set<std::wstring>{L"Uninstall.ulog", L"prog.exe"})) << failAt;
     }
@@ -672,9 +662,9 @@ TEST_F(Journal, AReadOnlyOldLogIsReplacedByExactlyTheNewLog) {
     ASSERT_TRUE(log.WriteAndCommit(logPath, box.path(), L""));
     const std::string text = "// Uninstall Log File v1\r\n"
                              "// ############ WARNING: Do not delete or modify this file. ############\r\n"
-                             "// Install Sarvelio 6.04h\r\n// Install Path : " + Ascii(box.path()) +
+                             "// Install Sarvelio 6.04h\r\n// Install Path : " + Narrow(box.path()) +
                              "\r\n// Shortcut Path : \r\n// ----------------\r\n0000:06ff:1 -- HKEY_CLASSES_ROOT\\...\r\n";
-    EXPECT_EQ(ReadBytes(logPath), test::Utf16LeFile(text));
+    EXPECT_EQ(ReadFileBytes(logPath), test::Utf16LeFile(text));
     // Wine does not keep the not-content-indexed attribute (0x2000)
     EXPECT_EQ(Attributes(logPath) & ~DWORD{FILE_ATTRIBUTE_NOT_CONTENT_INDEXED},
               DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE});
@@ -696,7 +686,7 @@ TEST_F(Journal, BackupsAreDeletedEvenWhenTheLogCannotBeWritten) {
 
 TEST_F(Journal, ReadPreviousKeepsOnlyFoldersThatStillExist) {
     WriteBytes(box / L"old.ulog",
-               test::HeaderText(Ascii(box.path()), Ascii(box / L"gone")) + "0000:0100:1 -- " + Ascii(box / L"x") +
+               test::HeaderText(Narrow(box.path()), Narrow(box / L"gone")) + "0000:0100:1 -- " + Narrow(box / L"x") +
                    "\r\n");  // 8-bit
     log.ReadPrevious(box / L"old.ulog");
     EXPECT_EQ(log.PreviousInstallPath(), box.path());
@@ -720,17 +710,17 @@ TEST_F(Journal, ReadPreviousDropsPathsThisProgramNeverWrites) {
     WriteBytes(victim, "not the product's");
     WriteBytes(link, "old link");
     const std::string lines[] = {
-        "0000:0200:1 -- " + Ascii(victim),                                // menu shortcut outside the folders
-        "0001:0300:1 -- " + Ascii(menu / L"..\\..\\Victim.lnk"),         // escapes the folder
-        "0002:0400:1 -- " + Ascii(menu / L"Sarvelio.exe"),                // not a shortcut
+        "0000:0200:1 -- " + Narrow(victim),                                // menu shortcut outside the folders
+        "0001:0300:1 -- " + Narrow(menu / L"..\\..\\Victim.lnk"),         // escapes the folder
+        "0002:0400:1 -- " + Narrow(menu / L"Sarvelio.exe"),                // not a shortcut
         "0003:0100:1 -- \\\\server\\share\\prog.exe",                      // UNC
-        "0004:0100:1 -- \\\\?\\" + Ascii(sane),                           // device path
-        "0005:0000:1 -- " + Ascii(box / L"App\\..\\..\\Windows"),          // ".." element
+        "0004:0100:1 -- \\\\?\\" + Narrow(sane),                           // device path
+        "0005:0000:1 -- " + Narrow(box / L"App\\..\\..\\Windows"),          // ".." element
         "0006:0100:1 -- App\\prog.exe",                                    // relative
-        "0007:0100:1 -- " + Ascii(sane),                                  // kept
-        "0008:0200:1 -- " + Ascii(link),                                  // kept
+        "0007:0100:1 -- " + Narrow(sane),                                  // kept
+        "0008:0200:1 -- " + Narrow(link),                                  // kept
         "0009:05ff:1 -- HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\X"};
-    std::string text = test::HeaderText(Ascii(box / L"App\\..\\App"), "\\\\?\\" + Ascii(box.path()));
+    std::string text = test::HeaderText(Narrow(box / L"App\\..\\App"), "\\\\?\\" + Narrow(box.path()));
     for (const auto& line : lines) text += line + "\r\n";
     CreateDirectoryW((box / L"App").c_str(), nullptr);
     WriteBytes(box / L"old.ulog", test::Utf16LeFile(text));
@@ -744,11 +734,11 @@ TEST_F(Journal, ReadPreviousDropsPathsThisProgramNeverWrites) {
 
     // The menu shortcut moved aside for the new one is the product's, never the dropped one.
     log.RecordShortcut(UninstallLog::MenuProgram, box / L"New");
-    EXPECT_EQ(ReadBytes(victim), "not the product's");
+    EXPECT_EQ(ReadFileBytes(victim), "not the product's");
     EXPECT_FALSE(Exists(link));
     log.CompleteLast(false);
     log.Rollback();
-    EXPECT_EQ(ReadBytes(link), "old link");
+    EXPECT_EQ(ReadFileBytes(link), "old link");
 }
 
 TEST_F(Journal, SamePathByTextIdentityOrFullForm) {
@@ -764,7 +754,7 @@ TEST_F(Journal, SamePathByTextIdentityOrFullForm) {
         {box / L"File.txt", box / L"Other.txt", false},
         {box / L"none\\A.txt", box / L"none\\B.txt", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(SamePath(c.a, c.b), c.same) << Ascii(c.a) << " | " << Ascii(c.b);
+    for (const auto& c : cases) EXPECT_EQ(SamePath(c.a, c.b), c.same) << Narrow(c.a) << " | " << Narrow(c.b);
 }
 
 }  // namespace

@@ -53,6 +53,13 @@ public:
     std::optional<sv::FileIdentity> Identity(const sv::Utf16String&) override { return std::nullopt; }
     sv::Utf16String AbsolutePathKey(const sv::Utf16String& path) override { return path; }  // as SameAbsolutePath
     void GrantUsersFullAccess(const sv::Utf16String&) override {}
+    // A file written here is a plain file of one link; the folders are those IsFolder makes up;
+    // nothing is a link.
+    sv::PathFacts Inspect(const sv::Utf16String& path) override {
+        if (files.count(path) != 0) return sv::PathFacts{true, false, false, 1};
+        if (IsFolder(path)) return sv::PathFacts{true, true, false, 1};
+        return sv::PathFacts{};
+    }
 };
 
 }  // namespace

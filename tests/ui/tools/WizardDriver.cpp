@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "WindowShot.h"
+#include "support/TestText.h"
 #include "resource.h"
 
 namespace {
@@ -31,12 +32,7 @@ struct Process {
     bool Ended(DWORD wait = 0) const { return WaitForSingleObject(info.hProcess, wait) == WAIT_OBJECT_0; }
 };
 
-std::string Narrow(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), narrow.data(), size, nullptr, nullptr);
-    return narrow;
-}
+using sv::test::Narrow;
 
 std::wstring Text(HWND window) {
     std::wstring text(static_cast<std::size_t>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
