@@ -44,12 +44,6 @@ LRESULT CALLBACK SetIconOnCreate(int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-std::wstring ShellFolderPath(int csidl) {
-    wchar_t path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return path;
-}
-
 std::wstring UninstallKeyPath() { return kUninstallRoot + ProductKey(); }
 
 std::wstring AppendPath(const std::wstring& base, const std::wstring& more) {

@@ -75,11 +75,6 @@ bool SetDword(HKEY key, const wchar_t* name, DWORD value) {
            ERROR_SUCCESS;
 }
 
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Whether folder lies in one of the system's program folders (those of both views on 64-bit
 // Windows), whose access lists keep users from changing what is installed there.
 bool InsideProgramFiles(const std::wstring& folder) {

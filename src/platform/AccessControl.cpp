@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/AdvapiResolver.h"
+#include "platform/UnfollowedOpen.h"
 #include "platform/UniqueHandle.h"
 
 namespace sv {
@@ -432,9 +433,7 @@ UniqueFileHandle OpenUnfollowed(const std::wstring& path, DWORD access, bool fol
     const DWORD named = ::GetFileAttributesW(path.c_str());
     if (named == INVALID_FILE_ATTRIBUTES) return UniqueFileHandle();
     if (named & FILE_ATTRIBUTE_REPARSE_POINT) return refuse();
-    UniqueFileHandle handle(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    UniqueFileHandle handle = OpenWithoutFollowing(path, access);
     if (!handle) return handle;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.get(), &info)) return UniqueFileHandle();

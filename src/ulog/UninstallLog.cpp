@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "payload/FileFacts.h"
 #include "platform/AccessControl.h"
 #include "platform/UniqueHandle.h"
 #include "ulog/LogFileApi.h"
@@ -29,29 +30,16 @@ constexpr DWORD kLogFileAttributes =
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-bool IsFolder(const std::wstring& path) {
-    if (path.empty()) return false;
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 // The folders a shortcut entry of a previous log may point into: the start menus (their program
 // folders below them) and the desktops, for all users and for this one.
 std::vector<std::wstring> ShortcutFolders() {
     std::vector<std::wstring> folders;
     for (const int csidl : {CSIDL_COMMON_STARTMENU, CSIDL_STARTMENU, CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS,
                             CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY}) {
-        wchar_t path[MAX_PATH] = {};
-        if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0] != L'\0')
-            folders.emplace_back(path);
+        std::wstring path = ShellFolderPath(csidl);
+        if (!path.empty()) folders.push_back(std::move(path));
     }
     return folders;
-}
-
-bool IsFile(const std::wstring& path) {
-    if (path.empty()) return false;
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 void DeleteWhatever(const std::wstring& path) {
@@ -173,44 +161,9 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
                                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-UniqueFileHandle OpenUnfollowedForDelete(const std::wstring& path) {
-    return UniqueFileHandle(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-}
-
-std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-}
-
 }  // namespace
 
 bool SamePath(const std::wstring& a, const std::wstring& b) { return PathFacts().Same(a, b); }
-
-std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
-    UniqueFileHandle handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!handle) return std::nullopt;
-    return IdentityOfHandle(handle.get());
-}
-
-bool DeleteIfSame(const std::wstring& path, const FileIdentity& identity) {
-    if (path.empty()) return false;
-    UniqueFileHandle handle = OpenUnfollowedForDelete(path);
-    if (!handle || IdentityOfHandle(handle.get()) != identity) return false;
-    FILE_BASIC_INFO basic{};
-    if (GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic) &&
-        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
-        basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        SetFileInformationByHandle(handle.get(), FileBasicInfo, &basic, sizeof basic);
-    }
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    return SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
-}
 
 bool RestoreKeyFromFile(HKEY parent, const std::wstring& subKey, const std::wstring& hiveFile) {
     static unsigned loads = 0;

@@ -115,13 +115,6 @@ private:
     LogFileApi* fileApi_;
 };
 
-// The identity of what path names, opened without following a link; nullopt when it cannot be read.
-std::optional<FileIdentity> IdentityOf(const std::wstring& path);
-
-// Deletes the file or (empty) folder at path only when, opened without following a link, it has
-// identity: through that handle, so that what is deleted is what was checked. True when deleted.
-bool DeleteIfSame(const std::wstring& path, const FileIdentity& identity);
-
 // The system's Uninstall key, below HKEY_LOCAL_MACHINE.
 inline constexpr wchar_t kUninstallRootKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
