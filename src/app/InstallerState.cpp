@@ -6,7 +6,7 @@
 #include "app/InstanceCounter.h"
 #include "app/Localisation.h"
 #include "app/ProductIdentity.h"
-#include "app/Registry.h"
+#include "platform/Registry.h"
 #include "app/VersionInfo.h"
 #include "platform/AccessControl.h"
 #include "ulog/PreviousLogStep.h"

@@ -10,6 +10,7 @@
 
 #include "payload/FileFacts.h"
 #include "platform/AccessControl.h"
+#include "platform/Registry.h"
 #include "platform/UniqueHandle.h"
 #include "ulog/LogFileApi.h"
 #include "ulog/LogMerge.h"
@@ -165,27 +166,6 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
 
 bool SamePath(const std::wstring& a, const std::wstring& b) { return PathFacts().Same(a, b); }
 
-bool RestoreKeyFromFile(HKEY parent, const std::wstring& subKey, const std::wstring& hiveFile) {
-    static unsigned loads = 0;
-    const std::wstring hive =
-        L"SvRestore_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++loads);
-    if (RegLoadKeyW(HKEY_USERS, hive.c_str(), hiveFile.c_str()) != ERROR_SUCCESS) return false;
-    bool copied = false;
-    {
-        UniqueHKey source;
-        UniqueHKey target;
-        if (RegOpenKeyExW(HKEY_USERS, hive.c_str(), 0, KEY_READ, source.put()) == ERROR_SUCCESS &&
-            RegCreateKeyExW(parent, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                            target.put(), nullptr) == ERROR_SUCCESS) {
-            const LSTATUS cleared = RegDeleteTreeW(target.get(), nullptr);
-            copied = (cleared == ERROR_SUCCESS || cleared == ERROR_FILE_NOT_FOUND) &&
-                     RegCopyTreeW(source.get(), nullptr, target.get()) == ERROR_SUCCESS;
-        }
-    }
-    RegUnLoadKeyW(HKEY_USERS, hive.c_str());
-    return copied;
-}
-
 UninstallLog::UninstallLog(Product product) : product_(std::move(product)), fileApi_(&SystemLogFileApi()) {}
 
 LogEntry& UninstallLog::Append(LogEntryKind kind, std::int32_t value) {
@@ -285,7 +265,7 @@ void UninstallLog::RecordUninstallKey(HKEY existingKey) {
     entry.backupPath = MakeBackup(nullptr, false);
     if (!entry.backupPath.empty()) {
         PrivilegeScope privilege{kBackupPrivilege};
-        if (RegSaveKeyW(existingKey, entry.backupPath.c_str(), nullptr) != ERROR_SUCCESS) {
+        if (!TrySaveRegistryKey(existingKey, entry.backupPath)) {
             DeleteWhatever(entry.backupPath);
             entry.backupPath.clear();
         }
@@ -343,13 +323,13 @@ void UninstallLog::RollbackFile(const LogEntry& entry) {
 
 void UninstallLog::RollbackUninstallKey(const LogEntry& entry) {
     PrivilegeScope privileges{kRestorePrivilege, kBackupPrivilege};
-    UniqueHKey root;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallRootKey, 0, KEY_ALL_ACCESS, root.put()) != ERROR_SUCCESS) return;
+    const UniqueHKey root = OpenKeyForWritingNoThrow(HKEY_LOCAL_MACHINE, kUninstallRootKey);
+    if (!root) return;
     if (!entry.backupPath.empty()) {
         // The saved copy is deleted only once it is back in the registry.
-        if (RestoreKeyFromFile(root.get(), product_.key, entry.backupPath)) DeleteWhatever(entry.backupPath);
+        if (TryRestoreRegistryKey(root.get(), product_.key, entry.backupPath)) DeleteWhatever(entry.backupPath);
     } else if (!entry.unsavedOriginal) {
-        RegDeleteTreeW(root.get(), product_.key.c_str());
+        TryDeleteRegistryTree(root.get(), product_.key);
     }
 }
 

@@ -118,11 +118,6 @@ private:
 // The system's Uninstall key, below HKEY_LOCAL_MACHINE.
 inline constexpr wchar_t kUninstallRootKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-// Replaces the tree of key `subKey` under `parent` (created when missing) by the tree saved in
-// `hiveFile` with RegSaveKeyW: loaded as a temporary hive under HKEY_USERS, copied, unloaded.
-// Needs SeBackupPrivilege and SeRestorePrivilege enabled. True when copied.
-bool RestoreKeyFromFile(HKEY parent, const std::wstring& subKey, const std::wstring& hiveFile);
-
 // Whether two paths name the same folder or file: equal text; else, when both exist, the same
 // volume and file index; else their full forms compared element by element, ignoring case.
 bool SamePath(const std::wstring& a, const std::wstring& b);
