@@ -18,8 +18,6 @@ namespace {
 constexpr std::uint32_t kMsgInstaller = 1000;
 constexpr std::uint32_t kMsgNeedAdministrator = 1126;
 constexpr std::uint32_t kMsgCloseProduct = 1127;
-constexpr wchar_t kUninstallRoot[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-constexpr wchar_t kLogFileName[] = L"Uninstall.ulog";
 
 HICON sharedMessageIcon = nullptr;
 
@@ -44,7 +42,7 @@ LRESULT CALLBACK SetIconOnCreate(int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-std::wstring UninstallKeyPath() { return kUninstallRoot + ProductKey(); }
+std::wstring UninstallKeyPath() { return UninstallKeyPath(ProductKey()); }
 
 std::wstring AppendPath(const std::wstring& base, const std::wstring& more) {
     wchar_t buffer[MAX_PATH] = {};
@@ -148,7 +146,7 @@ std::wstring InstallerState::FindPreviousLog() const {
         std::wstring uninstallString;
         if (key && ReadRegistryString(key.get(), L"UninstallString", uninstallString)) {
             // Quoted since this version; earlier installations wrote the bare path.
-            candidate = AppendPath(ParentFolder(UnquotedPath(uninstallString)), kLogFileName);
+            candidate = AppendPath(ParentFolder(UnquotedPath(uninstallString)), kUninstallLogFileName);
             if (PathExists(candidate)) return candidate;
         }
     }
@@ -157,7 +155,7 @@ std::wstring InstallerState::FindPreviousLog() const {
     // move and delete. It counts only as the installed program's folder, the next candidate.
     const std::wstring& installed = FindInstalledProgram();
     if (!installed.empty()) {
-        candidate = AppendPath(ParentFolder(installed), kLogFileName);
+        candidate = AppendPath(ParentFolder(installed), kUninstallLogFileName);
         if (PathExists(candidate)) return candidate;
     }
     return {};

@@ -46,7 +46,6 @@ constexpr std::uint32_t kMsgInstallFailed = 1121;
 constexpr int kRegistrationSuccess = -10;
 // The code text of an error of no known category.
 constexpr wchar_t kUnexpectedCodeText[] = L"7";
-constexpr wchar_t kUninstallRoot[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // Temporary files of the payload go to the run's sweeper.
 class SweeperList final : public TemporaryFileList {
@@ -372,7 +371,7 @@ bool InstallSequence::WriteUninstallKey() {
     SetStatus(text);
     AppendLog(text);
 
-    const UniqueHKey uninstall = OpenKeyForWritingNoThrow(HKEY_LOCAL_MACHINE, kUninstallRoot);
+    const UniqueHKey uninstall = OpenKeyForWritingNoThrow(HKEY_LOCAL_MACHINE, kUninstallRootKey);
     if (!uninstall) return false;
     bool existed = false;
     UniqueHKey product = CreateKeyNoThrow(uninstall.get(), ProductKey(), &existed);

@@ -15,6 +15,7 @@
 #include "payload/FileIdentity.h"
 #include "ulog/LogEntry.h"
 #include "ulog/LogFileApi.h"
+#include "ulog/UninstallNames.h"
 
 namespace sv {
 
@@ -114,9 +115,6 @@ private:
     PSECURITY_DESCRIPTOR securedFolderDescriptor_ = nullptr;
     LogFileApi* fileApi_;
 };
-
-// The system's Uninstall key, below HKEY_LOCAL_MACHINE.
-inline constexpr wchar_t kUninstallRootKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // Whether two paths name the same folder or file: equal text; else, when both exist, the same
 // volume and file index; else their full forms compared element by element, ignoring case.
