@@ -9,15 +9,12 @@
 #include "platform/Registry.h"
 #include "app/VersionInfo.h"
 #include "platform/AccessControl.h"
+#include "resource.h"
 #include "ulog/PreviousLogStep.h"
 #include "ui/framework/WinApp.h"
 
 namespace sv {
 namespace {
-
-constexpr std::uint32_t kMsgInstaller = 1000;
-constexpr std::uint32_t kMsgNeedAdministrator = 1126;
-constexpr std::uint32_t kMsgCloseProduct = 1127;
 
 HICON sharedMessageIcon = nullptr;
 
@@ -91,13 +88,13 @@ bool InstallerState::AcquireInstanceMutex() {
 
 bool InstallerState::CheckAdministrator() {
     if (IsAdministrator()) return true;
-    ui::AfxMessageBox(CatalogueText(kMsgNeedAdministrator), MB_ICONEXCLAMATION | MB_OK);
+    ui::AfxMessageBox(CatalogueText(IDS_NEED_ADMIN), MB_ICONEXCLAMATION | MB_OK);
     return false;
 }
 
 bool InstallerState::WaitForRunningProduct() {
     while (InstanceCount() > 1) {
-        const std::wstring text = FormatCatalogueText(kMsgCloseProduct, ProductDisplayName(false));
+        const std::wstring text = FormatCatalogueText(IDS_CLOSE_PRODUCT, ProductDisplayName(false));
         if (ui::AfxMessageBox(text, MB_ICONEXCLAMATION | MB_RETRYCANCEL) != IDRETRY) return false;
     }
     return true;
@@ -110,7 +107,7 @@ InstallMode InstallerState::GetInstallMode(std::wstring* title) const {
 }
 
 std::wstring InstallerState::ApplicationTitle() {
-    return CatalogueText(kMsgInstaller) + L" \u2013 " + ProductDisplayName(true);
+    return CatalogueText(IDS_INSTALLER) + L" \u2013 " + ProductDisplayName(true);
 }
 
 std::wstring InstallerState::ErrorCodeText(std::int32_t code) {
