@@ -111,18 +111,8 @@ std::wstring InstallerState::ApplicationTitle() {
 }
 
 std::wstring InstallerState::ErrorCodeText(std::int32_t code) {
-    const auto systemText = [](DWORD id) -> std::wstring {
-        wchar_t* text = nullptr;
-        const DWORD length = FormatMessageW(
-            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, id,
-            0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-        std::wstring result = length != 0 && text != nullptr ? std::wstring(text, length) : std::wstring{};
-        if (text != nullptr) LocalFree(text);
-        while (!result.empty() && (result.back() == L'\r' || result.back() == L'\n')) result.pop_back();
-        return result;
-    };
-    std::wstring text = systemText(static_cast<DWORD>(code));
-    if (text.empty()) text = systemText(static_cast<DWORD>(E_FAIL));
+    std::wstring text = ui::SystemMessageText(static_cast<DWORD>(code));
+    if (text.empty()) text = ui::SystemMessageText(static_cast<DWORD>(E_FAIL));
     if (text.empty()) text = L"Error";
     return text;
 }
