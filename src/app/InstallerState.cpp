@@ -6,9 +6,10 @@
 #include "app/InstanceCounter.h"
 #include "app/Localisation.h"
 #include "app/ProductIdentity.h"
-#include "platform/Registry.h"
 #include "app/VersionInfo.h"
+#include "payload/OwnerWindow.h"
 #include "platform/AccessControl.h"
+#include "platform/Registry.h"
 #include "resource.h"
 #include "ulog/PreviousLogStep.h"
 #include "ui/framework/WinApp.h"
@@ -17,15 +18,6 @@ namespace sv {
 namespace {
 
 HICON sharedMessageIcon = nullptr;
-
-BOOL CALLBACK FindCaptionedRoot(HWND window, LPARAM found) {
-    HWND root = GetAncestor(window, GA_ROOTOWNER);
-    if (root != nullptr && (GetWindowLongW(root, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
-        *reinterpret_cast<HWND*>(found) = root;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 // Gives the message box the program's icon while it is being created.
 thread_local HHOOK iconHook = nullptr;
@@ -58,17 +50,10 @@ std::wstring ParentFolder(const std::wstring& path) {
 
 void RegisterSharedMessageIcon(HICON icon) { sharedMessageIcon = icon; }
 
-HWND SharedMessageOwner() {
-    if (HWND active = GetActiveWindow()) return GetLastActivePopup(GetAncestor(active, GA_ROOTOWNER));
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindCaptionedRoot, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 int SharedMessageBox(const std::wstring& text, UINT type) {
     const std::wstring caption = VersionInfo::OwnModule().ProductTitle();
     iconHook = SetWindowsHookExW(WH_CBT, SetIconOnCreate, nullptr, GetCurrentThreadId());
-    const int answer = ui::ShowMessageBox(SharedMessageOwner(), text, caption.c_str(), type);
+    const int answer = ui::ShowMessageBox(OwnerWindow(), text, caption.c_str(), type);
     if (iconHook != nullptr) UnhookWindowsHookEx(iconHook);
     iconHook = nullptr;
     return answer;

@@ -73,10 +73,9 @@ std::wstring ParentFolder(const std::wstring& path);
 // A path without the double quotes around it, if it has them ("UninstallString" is quoted).
 std::wstring UnquotedPath(const std::wstring& text);
 
-// Message box of the publisher's common library: owned by the last active pop-up of the active
-// window's root owner, captioned with the program's own display title.
+// Message box of the publisher's common library: owned by OwnerWindow() (payload/OwnerWindow.h),
+// captioned with the program's own display title.
 int SharedMessageBox(const std::wstring& text, UINT type);
-HWND SharedMessageOwner();
 // Icon shown by the shared message dialogs.
 void RegisterSharedMessageIcon(HICON icon);
 
