@@ -9,7 +9,7 @@
 #include "payload/FileFacts.h"
 #include "payload/OwnerWindow.h"
 #include "payload/PathText.h"
-#include "platform/AccessControl.h"
+#include "platform/SharedFolderSecurity.h"
 #include "platform/UnfollowedOpen.h"
 #include "platform/UniqueHandle.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "payload/FileFacts.h"
-#include "platform/AccessControl.h"
 #include "platform/Registry.h"
+#include "platform/Token.h"
 #include "platform/UniqueHandle.h"
 #include "ulog/LogFileApi.h"
 #include "ulog/LogMerge.h"

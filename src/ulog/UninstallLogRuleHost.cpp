@@ -1,7 +1,8 @@
 #include "ulog/UninstallLogRuleHost.h"
 
 #include "payload/FileFacts.h"
-#include "platform/AccessControl.h"
+#include "platform/SharedFolderSecurity.h"
+#include "platform/UsersAccess.h"
 
 namespace sv {
 
