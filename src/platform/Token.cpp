@@ -127,4 +127,12 @@ bool SetPrivilege(const wchar_t* name, bool enable) noexcept {
     }
 }
 
+PrivilegeScope::PrivilegeScope(std::initializer_list<const wchar_t*> names) : names_(names) {
+    for (const wchar_t* name : names_) SetPrivilege(name, true);
+}
+
+PrivilegeScope::~PrivilegeScope() {
+    for (const wchar_t* name : names_) SetPrivilege(name, false);
+}
+
 }  // namespace sv

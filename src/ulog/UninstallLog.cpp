@@ -3,7 +3,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -69,22 +68,6 @@ std::wstring ParentOf(const std::wstring& path) {
     const std::size_t root = RootLength(path);
     return path.substr(0, last < root ? root : last);  // a file in a root has the root as parent
 }
-
-// The privileges a hive load and a key save need, enabled for one scope.
-class PrivilegeScope {
-public:
-    explicit PrivilegeScope(std::initializer_list<const wchar_t*> names) : names_(names) {
-        for (const wchar_t* name : names_) SetPrivilege(name, true);
-    }
-    ~PrivilegeScope() {
-        for (const wchar_t* name : names_) SetPrivilege(name, false);
-    }
-    PrivilegeScope(const PrivilegeScope&) = delete;
-    PrivilegeScope& operator=(const PrivilegeScope&) = delete;
-
-private:
-    std::vector<const wchar_t*> names_;
-};
 
 std::vector<std::wstring> FullPathElements(const std::wstring& path) {
     std::vector<std::wstring> elements;
