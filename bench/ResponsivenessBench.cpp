@@ -24,8 +24,6 @@ namespace {
 
 constexpr DWORD kPatience = 600000;  // milliseconds before a wait gives up
 constexpr DWORD kPingInterval = 20;
-constexpr WORD kPayloadType = 260;
-constexpr WORD kPayloadId = 134;
 
 std::wstring Text(HWND window) {
     DWORD_PTR length = 0;
@@ -105,14 +103,15 @@ bool CopyWithPayload(const std::wstring& installer, const std::wstring& payload,
     // The resource keeps its language, so that it replaces the old one rather than joining it.
     WORD language = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
     if (HMODULE module = LoadLibraryExW(installer.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {
-        EnumResourceLanguagesW(module, MAKEINTRESOURCEW(kPayloadType), MAKEINTRESOURCEW(kPayloadId), TakeLanguage,
+        EnumResourceLanguagesW(module, MAKEINTRESOURCEW(IDR_PAYLOAD_TYPE), MAKEINTRESOURCEW(IDR_PAYLOAD), TakeLanguage,
                                reinterpret_cast<LONG_PTR>(&language));
         FreeLibrary(module);
     }
     HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
     if (update == nullptr) return false;
-    const bool updated = UpdateResourceW(update, MAKEINTRESOURCEW(kPayloadType), MAKEINTRESOURCEW(kPayloadId), language,
-                                         const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size())) != FALSE;
+    const bool updated = UpdateResourceW(update, MAKEINTRESOURCEW(IDR_PAYLOAD_TYPE), MAKEINTRESOURCEW(IDR_PAYLOAD),
+                                         language, const_cast<char*>(bytes.data()),
+                                         static_cast<DWORD>(bytes.size())) != FALSE;
     return EndUpdateResourceW(update, updated ? FALSE : TRUE) && updated;
 }
 

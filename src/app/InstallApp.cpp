@@ -1,8 +1,8 @@
 #include "app/InstallApp.h"
 
 #include "app/Localisation.h"
-#include "app/Registry.h"
 #include "app/StartUp.h"
+#include "platform/Registry.h"
 #include "resource.h"
 #include "ui/InstallDlg.h"
 

@@ -6,31 +6,18 @@
 #include "app/InstanceCounter.h"
 #include "app/Localisation.h"
 #include "app/ProductIdentity.h"
-#include "app/Registry.h"
 #include "app/VersionInfo.h"
-#include "platform/AccessControl.h"
+#include "payload/OwnerWindow.h"
+#include "platform/Registry.h"
+#include "platform/Token.h"
+#include "resource.h"
 #include "ulog/PreviousLogStep.h"
 #include "ui/framework/WinApp.h"
 
 namespace sv {
 namespace {
 
-constexpr std::uint32_t kMsgInstaller = 1000;
-constexpr std::uint32_t kMsgNeedAdministrator = 1126;
-constexpr std::uint32_t kMsgCloseProduct = 1127;
-constexpr wchar_t kUninstallRoot[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-constexpr wchar_t kLogFileName[] = L"Uninstall.ulog";
-
 HICON sharedMessageIcon = nullptr;
-
-BOOL CALLBACK FindCaptionedRoot(HWND window, LPARAM found) {
-    HWND root = GetAncestor(window, GA_ROOTOWNER);
-    if (root != nullptr && (GetWindowLongW(root, GWL_STYLE) & WS_CAPTION) == WS_CAPTION) {
-        *reinterpret_cast<HWND*>(found) = root;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 // Gives the message box the program's icon while it is being created.
 thread_local HHOOK iconHook = nullptr;
@@ -44,13 +31,7 @@ LRESULT CALLBACK SetIconOnCreate(int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-std::wstring ShellFolderPath(int csidl) {
-    wchar_t path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return path;
-}
-
-std::wstring UninstallKeyPath() { return kUninstallRoot + ProductKey(); }
+std::wstring UninstallKeyPath() { return UninstallKeyPath(ProductKey()); }
 
 std::wstring AppendPath(const std::wstring& base, const std::wstring& more) {
     wchar_t buffer[MAX_PATH] = {};
@@ -69,17 +50,10 @@ std::wstring ParentFolder(const std::wstring& path) {
 
 void RegisterSharedMessageIcon(HICON icon) { sharedMessageIcon = icon; }
 
-HWND SharedMessageOwner() {
-    if (HWND active = GetActiveWindow()) return GetLastActivePopup(GetAncestor(active, GA_ROOTOWNER));
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindCaptionedRoot, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 int SharedMessageBox(const std::wstring& text, UINT type) {
     const std::wstring caption = VersionInfo::OwnModule().ProductTitle();
     iconHook = SetWindowsHookExW(WH_CBT, SetIconOnCreate, nullptr, GetCurrentThreadId());
-    const int answer = ui::ShowMessageBox(SharedMessageOwner(), text, caption.c_str(), type);
+    const int answer = ui::ShowMessageBox(OwnerWindow(), text, caption.c_str(), type);
     if (iconHook != nullptr) UnhookWindowsHookEx(iconHook);
     iconHook = nullptr;
     return answer;
@@ -99,13 +73,13 @@ bool InstallerState::AcquireInstanceMutex() {
 
 bool InstallerState::CheckAdministrator() {
     if (IsAdministrator()) return true;
-    ui::AfxMessageBox(CatalogueText(kMsgNeedAdministrator), MB_ICONEXCLAMATION | MB_OK);
+    ui::AfxMessageBox(CatalogueText(IDS_NEED_ADMIN), MB_ICONEXCLAMATION | MB_OK);
     return false;
 }
 
 bool InstallerState::WaitForRunningProduct() {
     while (InstanceCount() > 1) {
-        const std::wstring text = FormatCatalogueText(kMsgCloseProduct, ProductDisplayName(false));
+        const std::wstring text = FormatCatalogueText(IDS_CLOSE_PRODUCT, ProductDisplayName(false));
         if (ui::AfxMessageBox(text, MB_ICONEXCLAMATION | MB_RETRYCANCEL) != IDRETRY) return false;
     }
     return true;
@@ -118,22 +92,12 @@ InstallMode InstallerState::GetInstallMode(std::wstring* title) const {
 }
 
 std::wstring InstallerState::ApplicationTitle() {
-    return CatalogueText(kMsgInstaller) + L" \u2013 " + ProductDisplayName(true);
+    return CatalogueText(IDS_INSTALLER) + L" \u2013 " + ProductDisplayName(true);
 }
 
 std::wstring InstallerState::ErrorCodeText(std::int32_t code) {
-    const auto systemText = [](DWORD id) -> std::wstring {
-        wchar_t* text = nullptr;
-        const DWORD length = FormatMessageW(
-            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, id,
-            0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-        std::wstring result = length != 0 && text != nullptr ? std::wstring(text, length) : std::wstring{};
-        if (text != nullptr) LocalFree(text);
-        while (!result.empty() && (result.back() == L'\r' || result.back() == L'\n')) result.pop_back();
-        return result;
-    };
-    std::wstring text = systemText(static_cast<DWORD>(code));
-    if (text.empty()) text = systemText(static_cast<DWORD>(E_FAIL));
+    std::wstring text = ui::SystemMessageText(static_cast<DWORD>(code));
+    if (text.empty()) text = ui::SystemMessageText(static_cast<DWORD>(E_FAIL));
     if (text.empty()) text = L"Error";
     return text;
 }
@@ -154,7 +118,7 @@ std::wstring InstallerState::FindPreviousLog() const {
         std::wstring uninstallString;
         if (key && ReadRegistryString(key.get(), L"UninstallString", uninstallString)) {
             // Quoted since this version; earlier installations wrote the bare path.
-            candidate = AppendPath(ParentFolder(UnquotedPath(uninstallString)), kLogFileName);
+            candidate = AppendPath(ParentFolder(UnquotedPath(uninstallString)), kUninstallLogFileName);
             if (PathExists(candidate)) return candidate;
         }
     }
@@ -163,7 +127,7 @@ std::wstring InstallerState::FindPreviousLog() const {
     // move and delete. It counts only as the installed program's folder, the next candidate.
     const std::wstring& installed = FindInstalledProgram();
     if (!installed.empty()) {
-        candidate = AppendPath(ParentFolder(installed), kLogFileName);
+        candidate = AppendPath(ParentFolder(installed), kUninstallLogFileName);
         if (PathExists(candidate)) return candidate;
     }
     return {};

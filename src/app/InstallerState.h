@@ -9,6 +9,7 @@
 
 #include "app/InstanceMutex.h"
 #include "app/Product.h"
+#include "payload/FileFacts.h"  // ShellFolderPath, for the default folders
 #include "ulog/UninstallLog.h"
 
 namespace sv {
@@ -67,17 +68,14 @@ std::wstring UninstallKeyPath();
 
 // Joins with the platform's path-append rule (one backslash, 260 characters at most).
 std::wstring AppendPath(const std::wstring& base, const std::wstring& more);
-// A shell folder (CSIDL) as the system reports it to this process, or empty.
-std::wstring ShellFolderPath(int csidl);
 // Parent folder of a path (the part before the last backslash).
 std::wstring ParentFolder(const std::wstring& path);
 // A path without the double quotes around it, if it has them ("UninstallString" is quoted).
 std::wstring UnquotedPath(const std::wstring& text);
 
-// Message box of the publisher's common library: owned by the last active pop-up of the active
-// window's root owner, captioned with the program's own display title.
+// Message box of the publisher's common library: owned by OwnerWindow() (payload/OwnerWindow.h),
+// captioned with the program's own display title.
 int SharedMessageBox(const std::wstring& text, UINT type);
-HWND SharedMessageOwner();
 // Icon shown by the shared message dialogs.
 void RegisterSharedMessageIcon(HICON icon);
 

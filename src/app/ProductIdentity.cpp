@@ -4,8 +4,8 @@
 
 #include "app/Localisation.h"
 #include "app/Product.h"
-#include "app/Registry.h"
 #include "app/VersionInfo.h"
+#include "platform/Registry.h"
 
 namespace sv {
 

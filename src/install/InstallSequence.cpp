@@ -20,6 +20,7 @@
 #include "payload/Payload.h"
 #include "payload/PathText.h"
 #include "platform/AccessControl.h"
+#include "platform/Registry.h"
 #include "platform/UniqueHandle.h"
 #include "ui/framework/WaitCursor.h"
 #include "ulog/UninstallLogRuleHost.h"
@@ -44,7 +45,6 @@ constexpr std::uint32_t kMsgInstallFailed = 1121;
 constexpr int kRegistrationSuccess = -10;
 // The code text of an error of no known category.
 constexpr wchar_t kUnexpectedCodeText[] = L"7";
-constexpr wchar_t kUninstallRoot[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // Temporary files of the payload go to the run's sweeper.
 class SweeperList final : public TemporaryFileList {
@@ -62,21 +62,6 @@ std::wstring FolderOf(const std::wstring& path) {
     path.copy(buffer, length);
     if (!PathRemoveFileSpecW(buffer) || buffer[0] == L'\0') return {};
     return buffer;
-}
-
-bool SetString(HKEY key, const wchar_t* name, const std::wstring& value) {
-    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
-}
-
-bool SetDword(HKEY key, const wchar_t* name, DWORD value) {
-    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
-           ERROR_SUCCESS;
-}
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Whether folder lies in one of the system's program folders (those of both views on 64-bit
@@ -331,31 +316,29 @@ bool InstallSequence::WriteUninstallKey() {
     SetStatus(text);
     AppendLog(text);
 
-    UniqueHKey uninstall;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallRoot, 0, KEY_ALL_ACCESS, uninstall.put()) != ERROR_SUCCESS)
-        return false;
-    UniqueHKey product;
-    DWORD disposition = 0;
-    if (RegCreateKeyExW(uninstall.get(), ProductKey().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, product.put(), &disposition) != ERROR_SUCCESS)
-        return false;
-    state_.uninstallLog.RecordUninstallKey(disposition == REG_OPENED_EXISTING_KEY ? product.get() : nullptr);
+    const UniqueHKey uninstall = OpenKeyForWritingNoThrow(HKEY_LOCAL_MACHINE, kUninstallRootKey);
+    if (!uninstall) return false;
+    bool existed = false;
+    UniqueHKey product = CreateKeyNoThrow(uninstall.get(), ProductKey(), &existed);
+    if (!product) return false;
+    state_.uninstallLog.RecordUninstallKey(existed ? product.get() : nullptr);
 
     const std::wstring web = product::kPublisherWebAddress;
-    const bool nameWritten = SetString(product.get(), L"DisplayName", ProductDisplayName(true));
+    const bool nameWritten = TryWriteRegistryString(product.get(), L"DisplayName", ProductDisplayName(true));
     // In quotes, as the system's program list expects: unquoted, a path with spaces below a folder
     // that users can write could start a program planted at its first space.
-    const bool uninstallWritten = SetString(product.get(), L"UninstallString", L"\"" + paths_.uninstallerPath + L"\"");
-    SetString(product.get(), L"DisplayIcon", paths_.mainExePath + L",0");
-    SetString(product.get(), L"DisplayVersion", product::kVersionText);
-    SetString(product.get(), L"Publisher", product::kPublisher);
-    SetString(product.get(), L"URLInfoAbout", web);
-    SetString(product.get(), L"HelpLink", web);
-    SetString(product.get(), L"URLUpdateInfo", web);
-    SetString(product.get(), L"HelpTelephone", product::kPublisherTelephone);
-    SetDword(product.get(), L"NoModify", 1);
-    SetDword(product.get(), L"NoRepair", 1);
-    SetDword(product.get(), L"KvLanguage", static_cast<DWORD>(CurrentLanguage()));
+    const bool uninstallWritten =
+        TryWriteRegistryString(product.get(), L"UninstallString", L"\"" + paths_.uninstallerPath + L"\"");
+    TryWriteRegistryString(product.get(), L"DisplayIcon", paths_.mainExePath + L",0");
+    TryWriteRegistryString(product.get(), L"DisplayVersion", product::kVersionText);
+    TryWriteRegistryString(product.get(), L"Publisher", product::kPublisher);
+    TryWriteRegistryString(product.get(), L"URLInfoAbout", web);
+    TryWriteRegistryString(product.get(), L"HelpLink", web);
+    TryWriteRegistryString(product.get(), L"URLUpdateInfo", web);
+    TryWriteRegistryString(product.get(), L"HelpTelephone", product::kPublisherTelephone);
+    TryWriteRegistryDword(product.get(), L"NoModify", 1);
+    TryWriteRegistryDword(product.get(), L"NoRepair", 1);
+    TryWriteRegistryDword(product.get(), L"KvLanguage", static_cast<DWORD>(CurrentLanguage()));
     const bool registryOk = nameWritten && uninstallWritten;
     product.reset();
     state_.uninstallLog.CompleteLast(registryOk);

@@ -1,6 +1,7 @@
 // The state of one payload extraction: collects the archive's header, reads its entry table,
-// resolves destinations, and streams each entry's data into its file (the "write operation").
-// Also holds the destination placeholders' operations and the shared-folder list.
+// resolves destinations, and streams each entry's data into its file (the "write operation",
+// ExtractionState.cpp). Also holds the destination placeholders' operations
+// (ExtractionPlaceholders.cpp) and the shared-folder list (ExtractionSharedFolders.cpp).
 #pragma once
 
 #include <cstdint>

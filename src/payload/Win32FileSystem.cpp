@@ -1,16 +1,16 @@
 #include "payload/Win32FileSystem.h"
 
-#include <shlobj.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <ios>
 #include <system_error>
 #include <vector>
 
+#include "payload/FileFacts.h"
 #include "payload/OwnerWindow.h"
 #include "payload/PathText.h"
-#include "platform/AccessControl.h"
+#include "platform/SharedFolderSecurity.h"
+#include "platform/UnfollowedOpen.h"
 #include "platform/UniqueHandle.h"
 
 namespace sv {
@@ -18,13 +18,7 @@ namespace {
 
 class Win32OutputFile : public OutputFile {
 public:
-    explicit Win32OutputFile(UniqueFileHandle file) : file_(std::move(file)) {
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (::GetFileInformationByHandle(file_.get(), &info)) {
-            identity_ = FileIdentity{info.dwVolumeSerialNumber,
-                                     (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-        }
-    }
+    explicit Win32OutputFile(UniqueFileHandle file) : file_(std::move(file)), identity_(IdentityOf(file_.get())) {}
     std::optional<FileIdentity> Identity() const override { return identity_; }
     void Write(const char* data, std::size_t size) override {
         while (size > 0) {
@@ -72,23 +66,10 @@ void CreateFolders(const std::wstring& folder) {
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (::CreateDirectoryW(it->c_str(), nullptr)) continue;
         const DWORD error = ::GetLastError();
-        const DWORD attributes = ::GetFileAttributesW(it->c_str());
-        if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
-            (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            continue;  // created meanwhile
-        }
+        if (error == ERROR_ALREADY_EXISTS && IsFolder(*it)) continue;  // created meanwhile
         throw std::filesystem::filesystem_error("create_directories", std::filesystem::path(folder),
                                                 std::error_code(static_cast<int>(error), std::system_category()));
     }
-}
-
-std::optional<BY_HANDLE_FILE_INFORMATION> FileInformation(const std::wstring& path) {
-    UniqueFileHandle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!handle || !::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
-    return info;
 }
 
 std::wstring FullPath(const std::wstring& path) {
@@ -155,16 +136,9 @@ void Win32FileSystem::PauseBeforeRetry() {
     }
 }
 
-Utf16String Win32FileSystem::ShellFolder(int csidl) {
-    wchar_t path[MAX_PATH] = {};
-    ::SHGetFolderPathW(OwnerWindow(), csidl, nullptr, SHGFP_TYPE_CURRENT, path);  // an empty buffer is the answer
-    return path;
-}
+Utf16String Win32FileSystem::ShellFolder(int csidl) { return ShellFolderPath(csidl, OwnerWindow()); }
 
-bool Win32FileSystem::IsFolder(const Utf16String& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool Win32FileSystem::IsFolder(const Utf16String& path) { return sv::IsFolder(path); }
 
 std::optional<bool> Win32FileSystem::SameIdentity(const Utf16String& a, const Utf16String& b) {
     const auto first = Identity(a);
@@ -174,12 +148,7 @@ std::optional<bool> Win32FileSystem::SameIdentity(const Utf16String& a, const Ut
     return *first == *second;
 }
 
-std::optional<FileIdentity> Win32FileSystem::Identity(const Utf16String& path) {
-    const auto info = FileInformation(path);
-    if (!info) return std::nullopt;
-    return FileIdentity{info->dwVolumeSerialNumber,
-                        (std::uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow};
-}
+std::optional<FileIdentity> Win32FileSystem::Identity(const Utf16String& path) { return TargetIdentityOf(path); }
 
 Utf16String Win32FileSystem::AbsolutePathKey(const Utf16String& path) {
     // Upper case of the user's locale: what CompareStringW with NORM_IGNORECASE takes as equal.
@@ -227,10 +196,7 @@ PathFacts Win32FileSystem::Inspect(const Utf16String& path) {
     facts.exists = true;
     facts.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     facts.reparsePoint = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    UniqueFileHandle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                          nullptr));
+    const UniqueFileHandle handle = OpenWithoutFollowing(path, FILE_READ_ATTRIBUTES);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!handle || !::GetFileInformationByHandle(handle.get(), &info)) {
         facts.reparsePoint = true;

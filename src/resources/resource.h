@@ -85,6 +85,11 @@
 // End page (137)
 #define IDC_FINAL_MESSAGE 1016
 
+// ---- Payload ------------------------------------------------------------
+// The archive of everything installed: resource IDR_PAYLOAD of the private type IDR_PAYLOAD_TYPE.
+#define IDR_PAYLOAD_TYPE 260
+#define IDR_PAYLOAD 134
+
 // System-menu command of the About box.
 #define IDM_ABOUTBOX 16
 

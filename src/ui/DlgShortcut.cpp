@@ -4,6 +4,7 @@
 
 #include "app/Localisation.h"
 #include "app/ProductIdentity.h"
+#include "payload/FileFacts.h"
 #include "resource.h"
 #include "ui/FolderPicker.h"
 #include "ui/framework/DataExchange.h"

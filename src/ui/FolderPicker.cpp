@@ -274,12 +274,6 @@ private:
 
 }  // namespace
 
-std::wstring ShellFolderPath(int csidl) {
-    wchar_t path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return path;
-}
-
 std::optional<std::wstring> RelativeFolderText(const std::wstring& base, const std::wstring& folder) {
     if (base.empty() || folder.empty() || base.size() >= MAX_PATH || folder.size() >= MAX_PATH) return std::nullopt;
     wchar_t relative[MAX_PATH] = {};

@@ -13,9 +13,6 @@ namespace sv::ui {
 // Longest text of a folder edit box (the platform's path buffer).
 inline constexpr int kMaxPathText = 260;
 
-// A shell folder by CSIDL, or empty when the system gives none.
-std::wstring ShellFolderPath(int csidl);
-
 // `folder` relative to `base` (both folders) by the platform's relative-path rule, canonicalised
 // (no leading ".\"); empty when both are the same folder; none when no relative path exists
 // (another drive, an empty path).

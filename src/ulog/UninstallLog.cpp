@@ -3,12 +3,13 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "platform/AccessControl.h"
+#include "payload/FileFacts.h"
+#include "platform/Registry.h"
+#include "platform/Token.h"
 #include "platform/UniqueHandle.h"
 #include "ulog/LogFileApi.h"
 #include "ulog/LogMerge.h"
@@ -29,29 +30,16 @@ constexpr DWORD kLogFileAttributes =
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-bool IsFolder(const std::wstring& path) {
-    if (path.empty()) return false;
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 // The folders a shortcut entry of a previous log may point into: the start menus (their program
 // folders below them) and the desktops, for all users and for this one.
 std::vector<std::wstring> ShortcutFolders() {
     std::vector<std::wstring> folders;
     for (const int csidl : {CSIDL_COMMON_STARTMENU, CSIDL_STARTMENU, CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS,
                             CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY}) {
-        wchar_t path[MAX_PATH] = {};
-        if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0] != L'\0')
-            folders.emplace_back(path);
+        std::wstring path = ShellFolderPath(csidl);
+        if (!path.empty()) folders.push_back(std::move(path));
     }
     return folders;
-}
-
-bool IsFile(const std::wstring& path) {
-    if (path.empty()) return false;
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 void DeleteWhatever(const std::wstring& path) {
@@ -80,22 +68,6 @@ std::wstring ParentOf(const std::wstring& path) {
     const std::size_t root = RootLength(path);
     return path.substr(0, last < root ? root : last);  // a file in a root has the root as parent
 }
-
-// The privileges a hive load and a key save need, enabled for one scope.
-class PrivilegeScope {
-public:
-    explicit PrivilegeScope(std::initializer_list<const wchar_t*> names) : names_(names) {
-        for (const wchar_t* name : names_) SetPrivilege(name, true);
-    }
-    ~PrivilegeScope() {
-        for (const wchar_t* name : names_) SetPrivilege(name, false);
-    }
-    PrivilegeScope(const PrivilegeScope&) = delete;
-    PrivilegeScope& operator=(const PrivilegeScope&) = delete;
-
-private:
-    std::vector<const wchar_t*> names_;
-};
 
 std::vector<std::wstring> FullPathElements(const std::wstring& path) {
     std::vector<std::wstring> elements;
@@ -173,65 +145,9 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
                                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-UniqueFileHandle OpenUnfollowedForDelete(const std::wstring& path) {
-    return UniqueFileHandle(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-}
-
-std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
-}
-
 }  // namespace
 
 bool SamePath(const std::wstring& a, const std::wstring& b) { return PathFacts().Same(a, b); }
-
-std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
-    UniqueFileHandle handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!handle) return std::nullopt;
-    return IdentityOfHandle(handle.get());
-}
-
-bool DeleteIfSame(const std::wstring& path, const FileIdentity& identity) {
-    if (path.empty()) return false;
-    UniqueFileHandle handle = OpenUnfollowedForDelete(path);
-    if (!handle || IdentityOfHandle(handle.get()) != identity) return false;
-    FILE_BASIC_INFO basic{};
-    if (GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic) &&
-        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
-        basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        SetFileInformationByHandle(handle.get(), FileBasicInfo, &basic, sizeof basic);
-    }
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    return SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
-}
-
-bool RestoreKeyFromFile(HKEY parent, const std::wstring& subKey, const std::wstring& hiveFile) {
-    static unsigned loads = 0;
-    const std::wstring hive =
-        L"SvRestore_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++loads);
-    if (RegLoadKeyW(HKEY_USERS, hive.c_str(), hiveFile.c_str()) != ERROR_SUCCESS) return false;
-    bool copied = false;
-    {
-        UniqueHKey source;
-        UniqueHKey target;
-        if (RegOpenKeyExW(HKEY_USERS, hive.c_str(), 0, KEY_READ, source.put()) == ERROR_SUCCESS &&
-            RegCreateKeyExW(parent, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                            target.put(), nullptr) == ERROR_SUCCESS) {
-            const LSTATUS cleared = RegDeleteTreeW(target.get(), nullptr);
-            copied = (cleared == ERROR_SUCCESS || cleared == ERROR_FILE_NOT_FOUND) &&
-                     RegCopyTreeW(source.get(), nullptr, target.get()) == ERROR_SUCCESS;
-        }
-    }
-    RegUnLoadKeyW(HKEY_USERS, hive.c_str());
-    return copied;
-}
 
 UninstallLog::UninstallLog(Product product) : product_(std::move(product)), fileApi_(&SystemLogFileApi()) {}
 
@@ -332,7 +248,7 @@ void UninstallLog::RecordUninstallKey(HKEY existingKey) {
     entry.backupPath = MakeBackup(nullptr, false);
     if (!entry.backupPath.empty()) {
         PrivilegeScope privilege{kBackupPrivilege};
-        if (RegSaveKeyW(existingKey, entry.backupPath.c_str(), nullptr) != ERROR_SUCCESS) {
+        if (!TrySaveRegistryKey(existingKey, entry.backupPath)) {
             DeleteWhatever(entry.backupPath);
             entry.backupPath.clear();
         }
@@ -390,13 +306,13 @@ void UninstallLog::RollbackFile(const LogEntry& entry) {
 
 void UninstallLog::RollbackUninstallKey(const LogEntry& entry) {
     PrivilegeScope privileges{kRestorePrivilege, kBackupPrivilege};
-    UniqueHKey root;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallRootKey, 0, KEY_ALL_ACCESS, root.put()) != ERROR_SUCCESS) return;
+    const UniqueHKey root = OpenKeyForWritingNoThrow(HKEY_LOCAL_MACHINE, kUninstallRootKey);
+    if (!root) return;
     if (!entry.backupPath.empty()) {
         // The saved copy is deleted only once it is back in the registry.
-        if (RestoreKeyFromFile(root.get(), product_.key, entry.backupPath)) DeleteWhatever(entry.backupPath);
+        if (TryRestoreRegistryKey(root.get(), product_.key, entry.backupPath)) DeleteWhatever(entry.backupPath);
     } else if (!entry.unsavedOriginal) {
-        RegDeleteTreeW(root.get(), product_.key.c_str());
+        TryDeleteRegistryTree(root.get(), product_.key);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "payload/FileIdentity.h"
 #include "ulog/LogEntry.h"
 #include "ulog/LogFileApi.h"
+#include "ulog/UninstallNames.h"
 
 namespace sv {
 
@@ -114,21 +115,6 @@ private:
     PSECURITY_DESCRIPTOR securedFolderDescriptor_ = nullptr;
     LogFileApi* fileApi_;
 };
-
-// The identity of what path names, opened without following a link; nullopt when it cannot be read.
-std::optional<FileIdentity> IdentityOf(const std::wstring& path);
-
-// Deletes the file or (empty) folder at path only when, opened without following a link, it has
-// identity: through that handle, so that what is deleted is what was checked. True when deleted.
-bool DeleteIfSame(const std::wstring& path, const FileIdentity& identity);
-
-// The system's Uninstall key, below HKEY_LOCAL_MACHINE.
-inline constexpr wchar_t kUninstallRootKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
-// Replaces the tree of key `subKey` under `parent` (created when missing) by the tree saved in
-// `hiveFile` with RegSaveKeyW: loaded as a temporary hive under HKEY_USERS, copied, unloaded.
-// Needs SeBackupPrivilege and SeRestorePrivilege enabled. True when copied.
-bool RestoreKeyFromFile(HKEY parent, const std::wstring& subKey, const std::wstring& hiveFile);
 
 // Whether two paths name the same folder or file: equal text; else, when both exist, the same
 // volume and file index; else their full forms compared element by element, ignoring case.

@@ -1,6 +1,8 @@
 #include "ulog/UninstallLogRuleHost.h"
 
-#include "platform/AccessControl.h"
+#include "payload/FileFacts.h"
+#include "platform/SharedFolderSecurity.h"
+#include "platform/UsersAccess.h"
 
 namespace sv {
 
@@ -13,10 +15,7 @@ void UninstallLogRuleHost::RecordFile(const Utf16String& path, std::uint32_t kin
 
 void UninstallLogRuleHost::CompleteLast(bool outcome) { log_.CompleteLast(outcome); }
 
-bool UninstallLogRuleHost::FileExists(const Utf16String& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
+bool UninstallLogRuleHost::FileExists(const Utf16String& path) { return IsFile(path); }
 
 void UninstallLogRuleHost::GrantUsersAccess(const Utf16String& path, std::uint32_t access, std::uint32_t inheritance) {
     // Not in the installing user's own data folder: only what all users share is opened to them.

@@ -11,8 +11,8 @@
 
 #include "TestSupport.h"
 #include "app/InstallApp.h"
-#include "app/Registry.h"
 #include "app/StartUp.h"
+#include "platform/Registry.h"
 #include "ui/framework/WinApp.h"
 
 namespace sv {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "TestSupport.h"
-#include "app/Registry.h"
+#include "platform/Registry.h"
 
 namespace sv {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "JournalTestSupport.h"
 #include "UlogTestText.h"
+#include "payload/FileFacts.h"
 #include "payload/FileRules.h"
 #include "payload/LinkGuard.h"
 #include "payload/NativeFileSystem.h"
