@@ -9,6 +9,7 @@
 #include "app/Registry.h"
 #include "app/VersionInfo.h"
 #include "platform/AccessControl.h"
+#include "platform/UniqueHandle.h"
 #include "ulog/PreviousLogStep.h"
 #include "ui/framework/WinApp.h"
 
@@ -123,12 +124,12 @@ std::wstring InstallerState::ApplicationTitle() {
 
 std::wstring InstallerState::ErrorCodeText(std::int32_t code) {
     const auto systemText = [](DWORD id) -> std::wstring {
-        wchar_t* text = nullptr;
+        UniqueLocal buffer;
         const DWORD length = FormatMessageW(
             FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, id,
-            0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+            0, reinterpret_cast<LPWSTR>(buffer.put()), 0, nullptr);
+        const auto* text = static_cast<const wchar_t*>(buffer.get());
         std::wstring result = length != 0 && text != nullptr ? std::wstring(text, length) : std::wstring{};
-        if (text != nullptr) LocalFree(text);
         while (!result.empty() && (result.back() == L'\r' || result.back() == L'\n')) result.pop_back();
         return result;
     };
