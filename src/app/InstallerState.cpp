@@ -33,7 +33,7 @@ BOOL CALLBACK FindCaptionedRoot(HWND window, LPARAM found) {
     return TRUE;
 }
 
-// Gives the message box the program's icon while it is being created.
+// Gives the message box the program's icon while it is being created; SharedMessageBox owns the hook.
 thread_local HHOOK iconHook = nullptr;
 LRESULT CALLBACK SetIconOnCreate(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE && sharedMessageIcon != nullptr) {
@@ -79,9 +79,10 @@ HWND SharedMessageOwner() {
 
 int SharedMessageBox(const std::wstring& text, UINT type) {
     const std::wstring caption = VersionInfo::OwnModule().ProductTitle();
-    iconHook = SetWindowsHookExW(WH_CBT, SetIconOnCreate, nullptr, GetCurrentThreadId());
+    UniqueHook hook(SetWindowsHookExW(WH_CBT, SetIconOnCreate, nullptr, GetCurrentThreadId()));
+    iconHook = hook.get();
     const int answer = ui::ShowMessageBox(SharedMessageOwner(), text, caption.c_str(), type);
-    if (iconHook != nullptr) UnhookWindowsHookEx(iconHook);
+    hook.reset();
     iconHook = nullptr;
     return answer;
 }
