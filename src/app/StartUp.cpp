@@ -14,6 +14,7 @@
 #include "app/Localisation.h"
 #include "app/Product.h"
 #include "app/ProductIdentity.h"
+#include "platform/UniqueHandle.h"
 
 namespace sv {
 namespace {
@@ -27,10 +28,9 @@ constexpr DWORD kRequiredCommonControls = 0x60000;  // 6.0
 constexpr DWORD kCommonControlClasses = 0xC0FF;
 
 std::wstring KnownFolder(REFKNOWNFOLDERID id) {
-    PWSTR path = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
-    std::wstring result = SUCCEEDED(hr) && path != nullptr ? path : L"";
-    CoTaskMemFree(path);
+    UniqueCoTaskString path;
+    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, path.put());
+    std::wstring result = SUCCEEDED(hr) && path ? path.get() : L"";
     if (FAILED(hr)) throw std::runtime_error("known folder");
     return result;
 }
@@ -120,6 +120,7 @@ std::wstring CommonControlsRedirection() {
     if (!FindActCtxSectionStringW(FIND_ACTCTX_SECTION_KEY_RETURN_HACTCTX, nullptr,
                                   ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll", &data))
         return {};
+    const UniqueActCtx context(data.hActCtx);
     std::wstring identity;
     DWORD index = data.ulAssemblyRosterIndex;
     SIZE_T needed = 0;
@@ -134,7 +135,6 @@ std::wstring CommonControlsRedirection() {
                                 info->ulEncodedAssemblyIdentityLength / sizeof(wchar_t));
         }
     }
-    if (data.hActCtx != nullptr) ReleaseActCtx(data.hActCtx);
     return identity;
 }
 
