@@ -16,14 +16,14 @@ CInstallApp* InstallApp() { return theInstallApp; }
 CInstallApp::CInstallApp(ui::CDlgInstall::InstallRun installRun) : installRun_(std::move(installRun)) {
     theInstallApp = this;
     // The program icon, at the size stored in the resource, for the shared message dialogs.
-    programIcon_ = static_cast<HICON>(
-        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
-    RegisterSharedMessageIcon(programIcon_);
+    programIcon_.reset(static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR)));
+    RegisterSharedMessageIcon(programIcon_.get());
 }
 
 CInstallApp::~CInstallApp() {
     RegisterSharedMessageIcon(nullptr);
-    if (programIcon_ != nullptr) DestroyIcon(programIcon_);
+    programIcon_.reset();
     if (theInstallApp == this) theInstallApp = nullptr;
 }
 
@@ -49,7 +49,7 @@ bool CInstallApp::InitInstance() {
     ApplyDefaultFolders();
     ApplyDefaultOptions();
     {
-        ui::CInstallDlg wizard(*this, installRun_, programIcon_);
+        ui::CInstallDlg wizard(*this, installRun_, programIcon_.get());
         wizard.DoModal();
     }
     return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/InstallerState.h"
+#include "platform/UniqueHandle.h"
 #include "ui/DlgInstall.h"
 #include "ui/framework/WinApp.h"
 
@@ -17,7 +18,7 @@ public:
     bool InitInstance() override;
 
 private:
-    HICON programIcon_ = nullptr;
+    UniqueIcon programIcon_;
     ui::CDlgInstall::InstallRun installRun_;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/Token.h"
 #include "resource.h"
+#include "platform/UniqueHandle.h"
 #include "ulog/PreviousLogStep.h"
 #include "ui/framework/WinApp.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 HICON sharedMessageIcon = nullptr;
 
-// Gives the message box the program's icon while it is being created.
+// Gives the message box the program's icon while it is being created; SharedMessageBox owns the hook.
 thread_local HHOOK iconHook = nullptr;
 LRESULT CALLBACK SetIconOnCreate(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE && sharedMessageIcon != nullptr) {
@@ -52,9 +53,10 @@ void RegisterSharedMessageIcon(HICON icon) { sharedMessageIcon = icon; }
 
 int SharedMessageBox(const std::wstring& text, UINT type) {
     const std::wstring caption = VersionInfo::OwnModule().ProductTitle();
-    iconHook = SetWindowsHookExW(WH_CBT, SetIconOnCreate, nullptr, GetCurrentThreadId());
+    UniqueHook hook(SetWindowsHookExW(WH_CBT, SetIconOnCreate, nullptr, GetCurrentThreadId()));
+    iconHook = hook.get();
     const int answer = ui::ShowMessageBox(OwnerWindow(), text, caption.c_str(), type);
-    if (iconHook != nullptr) UnhookWindowsHookEx(iconHook);
+    hook.reset();
     iconHook = nullptr;
     return answer;
 }

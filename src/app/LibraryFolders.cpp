@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/Product.h"
+#include "platform/UniqueHandle.h"
 
 namespace sv {
 namespace {
@@ -14,10 +15,9 @@ namespace {
 KnownFolders knownFolders;
 
 std::wstring KnownFolder(REFKNOWNFOLDERID id) {
-    PWSTR path = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
-    std::wstring result = SUCCEEDED(hr) && path != nullptr ? path : L"";
-    CoTaskMemFree(path);
+    UniqueCoTaskString path;
+    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, path.put());
+    std::wstring result = SUCCEEDED(hr) && path ? path.get() : L"";
     if (FAILED(hr)) throw std::runtime_error("known folder");
     return result;
 }

@@ -15,6 +15,7 @@
 #include "app/Localisation.h"
 #include "app/Product.h"
 #include "app/ProductIdentity.h"
+#include "platform/UniqueHandle.h"
 
 namespace sv {
 namespace {
@@ -103,6 +104,7 @@ std::wstring CommonControlsRedirection() {
     if (!FindActCtxSectionStringW(FIND_ACTCTX_SECTION_KEY_RETURN_HACTCTX, nullptr,
                                   ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll", &data))
         return {};
+    const UniqueActCtx context(data.hActCtx);
     std::wstring identity;
     DWORD index = data.ulAssemblyRosterIndex;
     SIZE_T needed = 0;
@@ -117,7 +119,6 @@ std::wstring CommonControlsRedirection() {
                                 info->ulEncodedAssemblyIdentityLength / sizeof(wchar_t));
         }
     }
-    if (data.hActCtx != nullptr) ReleaseActCtx(data.hActCtx);
     return identity;
 }
 

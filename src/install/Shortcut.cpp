@@ -5,6 +5,8 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "platform/UniqueHandle.h"
+
 namespace sv {
 namespace {
 
@@ -14,15 +16,6 @@ bool CopyToPathBuffer(const std::wstring& text, wchar_t (&buffer)[MAX_PATH]) {
     buffer[text.size()] = L'\0';
     return true;
 }
-
-// Releases a COM interface at the end of a scope.
-template <typename T>
-struct ComPtr {
-    T* p = nullptr;
-    ~ComPtr() {
-        if (p != nullptr) p->Release();
-    }
-};
 
 }  // namespace
 
@@ -48,22 +41,21 @@ bool CreateShortcut(const std::wstring& target, const std::wstring& folder, cons
     if (!CopyToPathBuffer(folder, joined) || !PathAppendW(joined, linkName.c_str())) return false;
     const std::wstring linkPath = std::wstring(joined) + L".lnk";
 
-    const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (init != S_OK && init != S_FALSE) return false;
+    const ComInitialization com(COINIT_APARTMENTTHREADED);
+    if (!com) return false;
     HRESULT outcome;
     {
         ComPtr<IShellLinkW> link;
         outcome = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link.p));
+                                   reinterpret_cast<void**>(link.put()));
         if (SUCCEEDED(outcome)) {
-            link.p->SetPath(target.c_str());
-            link.p->SetWorkingDirectory(workingDirectory);
+            link->SetPath(target.c_str());
+            link->SetWorkingDirectory(workingDirectory);
             ComPtr<IPersistFile> file;
-            outcome = link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p));
-            if (SUCCEEDED(outcome)) outcome = file.p->Save(linkPath.c_str(), TRUE);
+            outcome = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.put()));
+            if (SUCCEEDED(outcome)) outcome = file->Save(linkPath.c_str(), TRUE);
         }
     }
-    CoUninitialize();
     if (FAILED(outcome)) return false;
     if (createdPath != nullptr) *createdPath = linkPath;
     return true;

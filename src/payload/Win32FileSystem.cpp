@@ -32,7 +32,7 @@ public:
         }
     }
     void Close() override {
-        if (!::CloseHandle(file_.release())) throw std::ios_base::failure("cannot close the file");
+        if (!file_.TryClose()) throw std::ios_base::failure("cannot close the file");
     }
 
 private:

@@ -21,16 +21,12 @@ constexpr int kDropDownMargin = 30;  // pixels beside the widest language name
 CDlgStart::CDlgStart(InstallerState& state, std::function<void()> languageChanged)
     : CWizardPage(IDD_PAGE_START, state), languageChanged_(std::move(languageChanged)) {}
 
-CDlgStart::~CDlgStart() {
-    if (flags_ != nullptr) ImageList_Destroy(flags_);
-}
-
 void CDlgStart::DoDataExchange(CDataExchange& dx) { DDX_Control(dx, IDC_LANGUAGE_LIST, languageList_); }
 
 bool CDlgStart::OnInitDialog() {
     CWizardPage::OnInitDialog();
-    flags_ = ImageList_Create(kFlagCellWidth, kFlagHeight, ILC_COLOR24, 8, 1);
-    SendMessageW(languageList_, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(flags_));
+    flags_.reset(ImageList_Create(kFlagCellWidth, kFlagHeight, ILC_COLOR24, 8, 1));
+    SendMessageW(languageList_, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(flags_.get()));
 
     HDC dc = GetDC(Hwnd());
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(Hwnd(), WM_GETFONT, 0, 0)));
@@ -39,10 +35,11 @@ bool CDlgStart::OnInitDialog() {
     int position = 0;
     for (const LanguageIndex language : StartPageLanguages()) {
         int image = -1;
-        if (HICON flag = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(FlagIcon(language)),
-                                                       IMAGE_ICON, kFlagWidth, kFlagHeight, LR_DEFAULTCOLOR))) {
-            image = ImageList_AddIcon(flags_, flag);
-            DestroyIcon(flag);
+        if (const UniqueIcon flag(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
+                                                                MAKEINTRESOURCEW(FlagIcon(language)), IMAGE_ICON,
+                                                                kFlagWidth, kFlagHeight, LR_DEFAULTCOLOR)));
+            flag) {
+            image = ImageList_AddIcon(flags_.get(), flag.get());
         }
         std::wstring name = NativeLanguageName(language);
         COMBOBOXEXITEMW item = {};

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/Language.h"
+#include "platform/UniqueHandle.h"
 #include "ui/WizardPage.h"
 
 namespace sv::ui {
@@ -15,7 +16,6 @@ class CDlgStart : public CWizardPage {
 public:
     // `languageChanged` runs after the user picked a language: the frame reloads its texts.
     CDlgStart(InstallerState& state, std::function<void()> languageChanged);
-    ~CDlgStart() override;
 
     void RefreshTexts() override;
     void GrowBy(int dx, int dy) override;
@@ -35,7 +35,7 @@ private:
     void OnLanguageListChanged();
 
     HWND languageList_ = nullptr;
-    HIMAGELIST flags_ = nullptr;
+    UniqueImageList flags_;
     std::function<void()> languageChanged_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "app/InstallerState.h"
 #include "app/LibraryFolders.h"
+#include "platform/UniqueHandle.h"
 #include "ui/framework/WinApp.h"
 
 namespace sv::ui {
@@ -164,11 +165,10 @@ public:
         info.ulFlags = FolderBrowserFlags(!suffix_.empty());
         info.lpfn = Callback;
         info.lParam = reinterpret_cast<LPARAM>(this);
-        PIDLIST_ABSOLUTE picked = SHBrowseForFolderW(&info);
-        if (picked == nullptr) return {};
+        UniquePidl picked(SHBrowseForFolderW(&info));
+        if (!picked) return {};
         ChosenFolder chosen;
-        chosen.folder = validated_ ? text_ : PathOf(picked);
-        CoTaskMemFree(picked);
+        chosen.folder = validated_ ? text_ : PathOf(picked.get());
         if (chosen.folder.empty()) return {};
         chosen.withoutSuffix = RemoveSuffix(chosen.folder, suffix_);
         if (rootParent_) {
@@ -378,16 +378,14 @@ ChosenFolder ChooseFolder(const std::wstring& initialFolder, const std::wstring&
                           std::optional<int> rootCsidl) {
     HWND owner = PickerOwner();
     if (!InitialiseComponentLibrary(owner)) return {};
-    PIDLIST_ABSOLUTE root = nullptr;
+    UniquePidl root;
     std::optional<std::wstring> rootFolder;
     if (rootCsidl) {
-        if (SUCCEEDED(SHGetSpecialFolderLocation(owner, *rootCsidl, &root))) rootFolder = PathOf(root);
+        if (SUCCEEDED(SHGetSpecialFolderLocation(owner, *rootCsidl, root.put()))) rootFolder = PathOf(root.get());
         if (rootFolder && rootFolder->empty()) rootFolder.reset();
     }
     FolderPicker picker(owner, CleanSuffix(suffix), rootFolder);
-    ChosenFolder chosen = picker.Run(initialFolder, title, root);
-    if (root != nullptr) CoTaskMemFree(root);
-    return chosen;
+    return picker.Run(initialFolder, title, root.get());
 }
 
 }  // namespace sv::ui

@@ -35,9 +35,7 @@ CInstallDlg::CInstallDlg(InstallerState& state, CDlgInstall::InstallRun run, HIC
       pages_{&start_, &mode_, &path_, &shortcut_, &install_, &end_},
       icon_(icon) {}
 
-CInstallDlg::~CInstallDlg() {
-    if (ownsIcon_ && icon_ != nullptr) DestroyIcon(icon_);
-}
+CInstallDlg::~CInstallDlg() = default;
 
 bool CInstallDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -55,9 +53,9 @@ bool CInstallDlg::OnInitDialog() {
     }
 
     if (icon_ == nullptr) {
-        icon_ = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON, 0, 0,
-                                              LR_DEFAULTCOLOR));
-        ownsIcon_ = icon_ != nullptr;
+        ownedIcon_.reset(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PROGRAM),
+                                                       IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR)));
+        icon_ = ownedIcon_.get();
     }
     if (icon_ != nullptr) SendMessageW(Hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
 

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "app/InstallerState.h"
+#include "platform/UniqueHandle.h"
 #include "ui/DlgEnd.h"
 #include "ui/DlgInstall.h"
 #include "ui/DlgMode.h"
@@ -64,8 +65,8 @@ private:
     std::array<CWizardPage*, kPageCount> pages_;
     int currentPage_ = -1;
     bool running_ = false;
-    HICON icon_ = nullptr;
-    bool ownsIcon_ = false;
+    HICON icon_ = nullptr;  // the caller's, or ownedIcon_
+    UniqueIcon ownedIcon_;  // loaded here when the caller gave none
 };
 
 }  // namespace sv::ui

@@ -1,5 +1,7 @@
 #include "ui/framework/WinApp.h"
 
+#include "platform/UniqueHandle.h"
+
 namespace sv::ui {
 namespace {
 CWinApp* theApp = nullptr;
@@ -61,12 +63,12 @@ int AfxMessageBox(const std::wstring& text, UINT type) {
 }
 
 std::wstring SystemMessageText(DWORD code) {
-    wchar_t* text = nullptr;
+    UniqueLocal buffer;
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+                       nullptr, code, 0, reinterpret_cast<LPWSTR>(buffer.put()), 0, nullptr);
+    const auto* text = static_cast<const wchar_t*>(buffer.get());
     std::wstring result = length != 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
-    if (text != nullptr) LocalFree(text);
     while (!result.empty() && (result.back() == L'\r' || result.back() == L'\n')) result.pop_back();
     return result;
 }
