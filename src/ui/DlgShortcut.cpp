@@ -6,6 +6,7 @@
 #include "app/ProductIdentity.h"
 #include "resource.h"
 #include "ui/FolderPicker.h"
+#include "ui/FolderRules.h"
 #include "ui/framework/DataExchange.h"
 
 namespace sv::ui {
