@@ -69,8 +69,6 @@ std::wstring UninstallKeyPath();
 std::wstring AppendPath(const std::wstring& base, const std::wstring& more);
 // A shell folder (CSIDL) as the system reports it to this process, or empty.
 std::wstring ShellFolderPath(int csidl);
-// Parent folder of a path (the part before the last backslash).
-std::wstring ParentFolder(const std::wstring& path);
 // A path without the double quotes around it, if it has them ("UninstallString" is quoted).
 std::wstring UnquotedPath(const std::wstring& text);
 
