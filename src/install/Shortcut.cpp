@@ -5,6 +5,8 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "payload/PathText.h"
+
 namespace sv {
 namespace {
 
@@ -28,11 +30,9 @@ struct ComPtr {
 
 bool CreateShortcut(const std::wstring& target, const std::wstring& folder, const std::optional<std::wstring>& name,
                     std::wstring* createdPath) {
-    wchar_t workingDirectory[MAX_PATH] = {};
-    // A target without a folder part leaves nothing (or nothing removed): no link.
-    if (!CopyToPathBuffer(target, workingDirectory) || !PathRemoveFileSpecW(workingDirectory) ||
-        workingDirectory[0] == L'\0')
-        return false;
+    // A target without a folder part (or a root, or too long for a path) has no working folder: no link.
+    const std::wstring workingDirectory = path_text::Parent(target);
+    if (target.size() >= MAX_PATH || workingDirectory.empty() || workingDirectory == target) return false;
 
     std::wstring linkName;
     if (name) {
@@ -57,7 +57,7 @@ bool CreateShortcut(const std::wstring& target, const std::wstring& folder, cons
                                    reinterpret_cast<void**>(&link.p));
         if (SUCCEEDED(outcome)) {
             link.p->SetPath(target.c_str());
-            link.p->SetWorkingDirectory(workingDirectory);
+            link.p->SetWorkingDirectory(workingDirectory.c_str());
             ComPtr<IPersistFile> file;
             outcome = link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p));
             if (SUCCEEDED(outcome)) outcome = file.p->Save(linkPath.c_str(), TRUE);
