@@ -8,6 +8,7 @@
 #include "app/ProductIdentity.h"
 #include "app/VersionInfo.h"
 #include "payload/OwnerWindow.h"
+#include "payload/PathText.h"
 #include "platform/Registry.h"
 #include "platform/Token.h"
 #include "resource.h"
@@ -40,13 +41,6 @@ std::wstring AppendPath(const std::wstring& base, const std::wstring& more) {
     base.copy(buffer, base.size());
     if (!PathAppendW(buffer, more.c_str())) return base;
     return buffer;
-}
-
-std::wstring ParentFolder(const std::wstring& path) {
-    const auto slash = path.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) return {};
-    if (slash == 2 && path.size() > 1 && path[1] == L':') return path.substr(0, 3);  // "C:\"
-    return path.substr(0, slash);
 }
 
 void RegisterSharedMessageIcon(HICON icon) { sharedMessageIcon = icon; }
@@ -120,7 +114,7 @@ std::wstring InstallerState::FindPreviousLog() const {
         std::wstring uninstallString;
         if (key && ReadRegistryString(key.get(), L"UninstallString", uninstallString)) {
             // Quoted since this version; earlier installations wrote the bare path.
-            candidate = AppendPath(ParentFolder(UnquotedPath(uninstallString)), kUninstallLogFileName);
+            candidate = AppendPath(path_text::Parent(UnquotedPath(uninstallString)), kUninstallLogFileName);
             if (PathExists(candidate)) return candidate;
         }
     }
@@ -129,7 +123,7 @@ std::wstring InstallerState::FindPreviousLog() const {
     // move and delete. It counts only as the installed program's folder, the next candidate.
     const std::wstring& installed = FindInstalledProgram();
     if (!installed.empty()) {
-        candidate = AppendPath(ParentFolder(installed), kUninstallLogFileName);
+        candidate = AppendPath(path_text::Parent(installed), kUninstallLogFileName);
         if (PathExists(candidate)) return candidate;
     }
     return {};

@@ -68,8 +68,6 @@ std::wstring UninstallKeyPath();
 
 // Joins with the platform's path-append rule (one backslash, 260 characters at most).
 std::wstring AppendPath(const std::wstring& base, const std::wstring& more);
-// Parent folder of a path (the part before the last backslash).
-std::wstring ParentFolder(const std::wstring& path);
 // A path without the double quotes around it, if it has them ("UninstallString" is quoted).
 std::wstring UnquotedPath(const std::wstring& text);
 

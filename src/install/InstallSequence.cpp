@@ -56,12 +56,6 @@ private:
     TempFileSweeper& sweeper_;
 };
 
-std::wstring FolderOf(const std::wstring& path) {
-    wchar_t buffer[MAX_PATH] = {};
-    const std::size_t length = std::min<std::size_t>(path.size(), MAX_PATH - 1);
-    path.copy(buffer, length);
-    if (!PathRemoveFileSpecW(buffer) || buffer[0] == L'\0') return {};
-    return buffer;
 }
 
 // Whether folder lies in one of the system's program folders (those of both views on 64-bit
@@ -71,20 +65,8 @@ bool InsideProgramFiles(const std::wstring& folder) {
     wchar_t native[MAX_PATH] = {};
     const DWORD length = GetEnvironmentVariableW(L"ProgramW6432", native, MAX_PATH);
     if (length > 0 && length < MAX_PATH) roots.emplace_back(native);
-    const auto elements = path_text::Elements(folder);
-    for (const std::wstring& root : roots) {
-        const auto rootElements = path_text::Elements(root);
-        if (rootElements.empty() || rootElements.size() > elements.size()) continue;
-        bool inside = true;
-        for (std::size_t i = 0; i < rootElements.size() && inside; ++i) {
-            const auto& a = rootElements[i];
-            const auto& b = elements[i];
-            inside = CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                          TRUE) == CSTR_EQUAL;
-        }
-        if (inside) return true;
-    }
-    return false;
+    return std::any_of(roots.begin(), roots.end(),
+                       [&](const std::wstring& root) { return path_text::IsSameOrBelow(folder, root); });
 }
 
 }  // namespace
@@ -354,7 +336,7 @@ void InstallSequence::RunRegistration(bool registryOk) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNOACTIVATE;
     std::wstring command = RegistrationCommandLine(QuotedPath(paths_.mainExePath), state_.updateFromVersion);
-    const std::wstring directory = FolderOf(paths_.mainExePath);
+    const std::wstring directory = path_text::Parent(paths_.mainExePath);
 
     state_.instanceMutex.ReleaseForRegistration();
     PROCESS_INFORMATION process = {};
@@ -387,8 +369,8 @@ void InstallSequence::WriteLogFile() {
     SetStatus(text);
     AppendLog(text);
     bool ok = false;
-    const std::wstring folder = FolderOf(paths_.uninstallerPath);
-    if (!folder.empty()) {
+    const std::wstring folder = path_text::Parent(paths_.uninstallerPath);
+    if (!folder.empty() && folder.size() < MAX_PATH) {
         wchar_t path[MAX_PATH] = {};
         folder.copy(path, folder.size());
         if (PathAppendW(path, L"Uninstall.ulog")) {

@@ -6,6 +6,7 @@
 #include <shlwapi.h>
 
 #include "platform/UniqueHandle.h"
+#include "payload/PathText.h"
 
 namespace sv {
 namespace {
@@ -21,11 +22,9 @@ bool CopyToPathBuffer(const std::wstring& text, wchar_t (&buffer)[MAX_PATH]) {
 
 bool CreateShortcut(const std::wstring& target, const std::wstring& folder, const std::optional<std::wstring>& name,
                     std::wstring* createdPath) {
-    wchar_t workingDirectory[MAX_PATH] = {};
-    // A target without a folder part leaves nothing (or nothing removed): no link.
-    if (!CopyToPathBuffer(target, workingDirectory) || !PathRemoveFileSpecW(workingDirectory) ||
-        workingDirectory[0] == L'\0')
-        return false;
+    // A target without a folder part (or a root, or too long for a path) has no working folder: no link.
+    const std::wstring workingDirectory = path_text::Parent(target);
+    if (target.size() >= MAX_PATH || workingDirectory.empty() || workingDirectory == target) return false;
 
     std::wstring linkName;
     if (name) {
@@ -50,7 +49,7 @@ bool CreateShortcut(const std::wstring& target, const std::wstring& folder, cons
                                    reinterpret_cast<void**>(link.put()));
         if (SUCCEEDED(outcome)) {
             link->SetPath(target.c_str());
-            link->SetWorkingDirectory(workingDirectory);
+            link->SetWorkingDirectory(workingDirectory.c_str());
             ComPtr<IPersistFile> file;
             outcome = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.put()));
             if (SUCCEEDED(outcome)) outcome = file->Save(linkPath.c_str(), TRUE);

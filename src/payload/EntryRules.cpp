@@ -14,12 +14,6 @@ constexpr const char* kKindNames = "ProgramFile, MainExecutable, Uninstaller, Sh
 
 std::string Utf8(Utf16View text) { return Utf8FromUtf16(Utf16String(text)); }
 
-Utf16String Folded(Utf16View text) {
-    Utf16String folded(text);
-    for (auto& c : folded) c = static_cast<Utf16Char>(std::towlower(static_cast<wint_t>(c)));
-    return folded;
-}
-
 std::size_t EditDistance(Utf16View a, Utf16View b) {
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -94,10 +88,10 @@ Utf16String DestinationKey(const EntryText& entry) {
     Utf16String key;
     const auto elements = path_text::Elements(entry.destinationFolder);
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        key += i == 0 && IsTokenShaped(elements[i]) ? elements[i] : Folded(elements[i]);
+        key += i == 0 && IsTokenShaped(elements[i]) ? elements[i] : path_text::CaseKey(elements[i]);
         key += Utf16Char('\\');
     }
-    return key + Folded(path_text::FileName(entry.sourcePath));
+    return key + path_text::CaseKey(path_text::FileName(entry.sourcePath));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "payload/ExtractionState.h"
 #include "payload/PathText.h"
+#include "payload/SameFolder.h"
 
 namespace sv {
 
@@ -97,9 +98,7 @@ void ExtractionState::SecureSharedFolders(const Utf16String& fileFolder) {
 }
 
 bool ExtractionState::SameFolder(const Utf16String& a, const Utf16String& b) {
-    if (path_text::SameElements(a, b)) return true;
-    if (const auto same = fileSystem_.SameIdentity(a, b)) return *same;
-    return fileSystem_.SameAbsolutePath(a, b);
+    return sv::SameFolder(fileSystem_, a, b);
 }
 
 }  // namespace sv

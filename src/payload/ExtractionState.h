@@ -72,7 +72,7 @@ public:
     Utf16String SpecialFolder(int csidl, std::optional<int> fallback = std::nullopt);
     void RegisterSharedFolder(const Utf16String& folder);
     void SecureSharedFolders(const Utf16String& fileFolder);
-    bool SameFolder(const Utf16String& a, const Utf16String& b);
+    bool SameFolder(const Utf16String& a, const Utf16String& b);  // sv::SameFolder on this file system
 
     // --- inspection -----------------------------------------------------------------------------
     const std::vector<PayloadEntry>& EntryTable() const noexcept { return entryTable_; }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <chrono>
-#include <cwctype>
 #include <fstream>
 #include <thread>
 
@@ -58,14 +57,6 @@ public:
 private:
     std::ofstream stream_;
 };
-
-bool SameTextIgnoringCase(Utf16View a, Utf16View b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -125,13 +116,8 @@ bool NativeFileSystem::SameAbsolutePath(const Utf16String& a, const Utf16String&
     if (ec) return false;
     const fs::path absoluteB = fs::absolute(ToFsPath(b), ec);
     if (ec) return false;
-    const auto elementsA = path_text::Elements(FromFsPath(absoluteA));
-    const auto elementsB = path_text::Elements(FromFsPath(absoluteB));
-    if (elementsA.size() != elementsB.size()) return false;
-    for (std::size_t i = 0; i < elementsA.size(); ++i) {
-        if (!SameTextIgnoringCase(elementsA[i], elementsB[i])) return false;
-    }
-    return true;
+    return path_text::SameElementsIgnoringCase(path_text::Elements(FromFsPath(absoluteA)),
+                                               path_text::Elements(FromFsPath(absoluteB)));
 }
 
 std::optional<FileIdentity> NativeFileSystem::Identity(const Utf16String& path) {
@@ -152,7 +138,7 @@ Utf16String NativeFileSystem::AbsolutePathKey(const Utf16String& path) {
     Utf16String key;
     for (const auto& element : path_text::Elements(FromFsPath(absolute))) {
         key += Utf16Char('/');
-        for (const Utf16Char c : element) key += static_cast<Utf16Char>(std::towlower(static_cast<wint_t>(c)));
+        key += path_text::CaseKey(element);
     }
     return key;
 }

@@ -1,5 +1,11 @@
 #include "payload/PathText.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cwctype>
+#endif
+
 #include <algorithm>
 
 namespace sv::path_text {
@@ -7,7 +13,14 @@ namespace {
 
 bool IsDriveLetter(Utf16Char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Length of the root: "C:\" 3, "C:" 2, "\\server\share\" up to the share, "\" or "/" 1, else 0.
+std::size_t LeadingSeparators(Utf16View path) {
+    std::size_t n = 0;
+    while (n < path.size() && IsSeparator(path[n])) ++n;
+    return std::min<std::size_t>(n, 2);
+}
+
+}  // namespace
+
 std::size_t RootLength(Utf16View path) {
     if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
         return path.size() >= 3 && IsSeparator(path[2]) ? 3 : 2;
@@ -23,14 +36,6 @@ std::size_t RootLength(Utf16View path) {
     }
     return !path.empty() && IsSeparator(path[0]) ? 1 : 0;
 }
-
-std::size_t LeadingSeparators(Utf16View path) {
-    std::size_t n = 0;
-    while (n < path.size() && IsSeparator(path[n])) ++n;
-    return std::min<std::size_t>(n, 2);
-}
-
-}  // namespace
 
 std::vector<Utf16String> Elements(Utf16View path) {
     std::vector<Utf16String> elements;
@@ -82,6 +87,45 @@ bool IsAbsolute(Utf16View path) {
 
 bool SameElements(Utf16View a, Utf16View b) {
     return LeadingSeparators(a) == LeadingSeparators(b) && Elements(a) == Elements(b);
+}
+
+bool SameTextIgnoringCase(Utf16View a, Utf16View b) {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+#ifdef _WIN32
+    return ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                            static_cast<int>(b.size())) == CSTR_EQUAL;
+#else
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
+    }
+    return true;
+#endif
+}
+
+Utf16String CaseKey(Utf16View text) {
+    Utf16String key(text);
+    if (key.empty()) return key;
+#ifdef _WIN32
+    ::LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, key.c_str(), static_cast<int>(key.size()), key.data(),
+                   static_cast<int>(key.size()));
+#else
+    for (auto& c : key) c = static_cast<Utf16Char>(std::towlower(static_cast<wint_t>(c)));
+#endif
+    return key;
+}
+
+bool SameElementsIgnoringCase(const std::vector<Utf16String>& a, const std::vector<Utf16String>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Utf16String& x, const Utf16String& y) { return SameTextIgnoringCase(x, y); });
+}
+
+bool IsSameOrBelow(Utf16View path, Utf16View folder) {
+    const auto folderElements = Elements(folder);
+    const auto pathElements = Elements(path);
+    if (folderElements.empty() || folderElements.size() > pathElements.size()) return false;
+    return std::equal(folderElements.begin(), folderElements.end(), pathElements.begin(),
+                      [](const Utf16String& x, const Utf16String& y) { return SameTextIgnoringCase(x, y); });
 }
 
 }  // namespace sv::path_text

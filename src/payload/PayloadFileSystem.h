@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "payload/FileIdentity.h"
+#include "payload/SameFolder.h"
 #include "payload/Utf16.h"
 
 namespace sv {
@@ -56,7 +57,8 @@ struct PathFacts {
     std::uint32_t linkCount = 0;  // hard links of a file
 };
 
-class PayloadFileSystem {
+// SameIdentity and SameAbsolutePath, the questions of SameFolder, come from FolderComparison.
+class PayloadFileSystem : public FolderComparison {
 public:
     using BlockSink = std::function<void(const char* data, std::size_t size)>;
 
@@ -82,13 +84,6 @@ public:
     virtual Utf16String ShellFolder(int csidl) = 0;
 
     virtual bool IsFolder(const Utf16String& path) = 0;
-
-    // Whether two existing paths are the same object (volume and file identity); nullopt when the
-    // identity of either cannot be read.
-    virtual std::optional<bool> SameIdentity(const Utf16String& a, const Utf16String& b) = 0;
-
-    // Both made absolute, then compared element by element, ignoring case.
-    virtual bool SameAbsolutePath(const Utf16String& a, const Utf16String& b) = 0;
 
     // The identity that SameIdentity compares; nullopt when it cannot be read.
     virtual std::optional<FileIdentity> Identity(const Utf16String& path) = 0;

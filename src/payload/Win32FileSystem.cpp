@@ -151,33 +151,17 @@ std::optional<bool> Win32FileSystem::SameIdentity(const Utf16String& a, const Ut
 std::optional<FileIdentity> Win32FileSystem::Identity(const Utf16String& path) { return TargetIdentityOf(path); }
 
 Utf16String Win32FileSystem::AbsolutePathKey(const Utf16String& path) {
-    // Upper case of the user's locale: what CompareStringW with NORM_IGNORECASE takes as equal.
     std::wstring key;
-    for (auto element : path_text::Elements(FullPath(path))) {
-        if (!element.empty()) {
-            ::LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, element.c_str(), static_cast<int>(element.size()),
-                           element.data(), static_cast<int>(element.size()));
-        }
+    for (const auto& element : path_text::Elements(FullPath(path))) {
         key += L'\\';
-        key += element;
+        key += path_text::CaseKey(element);
     }
     return key;
 }
 
 bool Win32FileSystem::SameAbsolutePath(const Utf16String& a, const Utf16String& b) {
     const auto elementsA = path_text::Elements(FullPath(a));
-    const auto elementsB = path_text::Elements(FullPath(b));
-    if (elementsA.empty() || elementsA.size() != elementsB.size()) return false;
-    for (std::size_t i = 0; i < elementsA.size(); ++i) {
-        const auto& x = elementsA[i];
-        const auto& y = elementsB[i];
-        if (x.size() != y.size() ||
-            ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, x.c_str(), static_cast<int>(x.size()), y.c_str(),
-                             static_cast<int>(y.size())) != CSTR_EQUAL) {
-            return false;
-        }
-    }
-    return true;
+    return !elementsA.empty() && path_text::SameElementsIgnoringCase(elementsA, path_text::Elements(FullPath(b)));
 }
 
 void Win32FileSystem::GrantUsersFullAccess(const Utf16String& folder) {

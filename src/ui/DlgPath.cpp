@@ -4,6 +4,7 @@
 #include "app/ProductIdentity.h"
 #include "resource.h"
 #include "ui/FolderPicker.h"
+#include "ui/FolderRules.h"
 #include "ui/framework/DataExchange.h"
 #include "ui/framework/WinApp.h"
 

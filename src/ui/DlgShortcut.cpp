@@ -7,6 +7,7 @@
 #include "payload/FileFacts.h"
 #include "resource.h"
 #include "ui/FolderPicker.h"
+#include "ui/FolderRules.h"
 #include "ui/framework/DataExchange.h"
 
 namespace sv::ui {

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
+#include "payload/PathText.h"
+
 namespace sv {
 namespace {
 
-constexpr bool IsSeparator(Utf16Char c) noexcept { return c == '\\' || c == '/'; }
+using path_text::IsSeparator;
 
-constexpr Utf16Char FoldCase(Utf16Char c) noexcept {
-    return c >= 'A' && c <= 'Z' ? static_cast<Utf16Char>(c - 'A' + 'a') : c;
-}
-
-constexpr bool SameCharacter(Utf16Char a, Utf16Char b) noexcept {
-    return (IsSeparator(a) && IsSeparator(b)) || FoldCase(a) == FoldCase(b);
+// Any separator matches any other; the rest by the house's rule of letter case (PathText.h).
+bool SameCharacter(Utf16Char a, Utf16Char b) {
+    return (IsSeparator(a) && IsSeparator(b)) || path_text::SameTextIgnoringCase(Utf16View(&a, 1), Utf16View(&b, 1));
 }
 
 bool EndsWithIgnoringCase(Utf16View text, Utf16View ending) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "payload/FileFacts.h"
+#include "payload/PathText.h"
+#include "payload/SameFolder.h"
 #include "platform/Registry.h"
 #include "platform/Token.h"
 #include "platform/UniqueHandle.h"
@@ -28,7 +30,6 @@ constexpr DWORD kLongestTempFolder = MAX_PATH - 14;
 constexpr DWORD kLogFileAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;  // 0x2021
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The folders a shortcut entry of a previous log may point into: the start menus (their program
 // folders below them) and the desktops, for all users and for this one.
@@ -47,92 +48,44 @@ void DeleteWhatever(const std::wstring& path) {
     DeleteFileW(path.c_str());
 }
 
-// Length of the root that CreateFolders never creates: "C:\", "\\server\share\", "\".
-std::size_t RootLength(const std::wstring& path) {
-    if (path.size() >= 2 && path[1] == L':') return path.size() > 2 && IsSeparator(path[2]) ? 3 : 2;
-    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-        std::size_t pos = 2;
-        for (int element = 0; element < 2 && pos < path.size(); ++element) {
-            while (pos < path.size() && !IsSeparator(path[pos])) ++pos;
-            if (pos < path.size()) ++pos;
-        }
-        return pos;
-    }
-    if (!path.empty() && IsSeparator(path[0])) return 1;
-    return 0;
-}
-
-std::wstring ParentOf(const std::wstring& path) {
-    const std::size_t last = path.find_last_of(L"\\/");
-    if (last == std::wstring::npos) return std::wstring();
-    const std::size_t root = RootLength(path);
-    return path.substr(0, last < root ? root : last);  // a file in a root has the root as parent
-}
 
 std::vector<std::wstring> FullPathElements(const std::wstring& path) {
-    std::vector<std::wstring> elements;
     const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return elements;
+    if (needed == 0) return {};
     std::wstring full(needed, L'\0');
     const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (length == 0 || length >= needed) return elements;
+    if (length == 0 || length >= needed) return {};
     full.resize(length);
-    std::size_t pos = 0;
-    while (pos < full.size()) {
-        const std::size_t end = std::min(full.find_first_of(L"\\/", pos), full.size());
-        if (end > pos) elements.push_back(full.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return elements;
+    return path_text::Elements(full);
 }
 
-bool ReadFileInformation(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
-    UniqueFileHandle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file && GetFileInformationByHandle(file.get(), &info);
-}
-
-// What SamePath compares, looked up once per path: the merge compares every old entry with every
-// new one of its kind.
-class PathFacts {
+// SameFolder's questions answered from look-ups made once per path: the merge compares every old
+// entry with every new one of its kind.
+class FolderLookups final : public FolderComparison {
 public:
-    bool Same(const std::wstring& a, const std::wstring& b) {
-        if (a == b) return true;
+    std::optional<bool> SameIdentity(const std::wstring& a, const std::wstring& b) override {
         const Facts& factsA = Lookup(a);
         const Facts& factsB = Lookup(b);
-        if (factsA.hasIdentity && factsB.hasIdentity) {
-            return factsA.volume == factsB.volume && factsA.index == factsB.index;
-        }
-        if (factsA.elements.empty() || factsA.elements.size() != factsB.elements.size()) return false;
-        for (std::size_t i = 0; i < factsA.elements.size(); ++i) {
-            const std::wstring& x = factsA.elements[i];
-            const std::wstring& y = factsB.elements[i];
-            if (CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(), static_cast<int>(y.size()),
-                                     TRUE) != CSTR_EQUAL) {
-                return false;
-            }
-        }
-        return true;
+        if (!factsA.identity || !factsB.identity) return std::nullopt;
+        return *factsA.identity == *factsB.identity;
+    }
+
+    bool SameAbsolutePath(const std::wstring& a, const std::wstring& b) override {
+        const Facts& factsA = Lookup(a);
+        return !factsA.elements.empty() && path_text::SameElementsIgnoringCase(factsA.elements, Lookup(b).elements);
     }
 
 private:
     struct Facts {
-        bool hasIdentity = false;
-        DWORD volume = 0;
-        ULONGLONG index = 0;
-        std::vector<std::wstring> elements;  // of the full path
+        std::optional<FileIdentity> identity;  // of what the path leads to
+        std::vector<std::wstring> elements;    // of the full path
     };
 
     const Facts& Lookup(const std::wstring& path) {
         const auto found = known_.find(path);
         if (found != known_.end()) return found->second;
         Facts facts;
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (ReadFileInformation(path, info)) {
-            facts.hasIdentity = true;
-            facts.volume = info.dwVolumeSerialNumber;
-            facts.index = (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-        }
+        facts.identity = TargetIdentityOf(path);
         facts.elements = FullPathElements(path);
         return known_.emplace(path, std::move(facts)).first->second;
     }
@@ -140,14 +93,12 @@ private:
     std::unordered_map<std::wstring, Facts> known_;
 };
 
-bool SameText(const std::wstring& a, const std::wstring& b) {
-    return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 }  // namespace
 
-bool SamePath(const std::wstring& a, const std::wstring& b) { return PathFacts().Same(a, b); }
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    FolderLookups lookups;
+    return SameFolder(lookups, a, b);
+}
 
 UninstallLog::UninstallLog(Product product) : product_(std::move(product)), fileApi_(&SystemLogFileApi()) {}
 
@@ -188,14 +139,15 @@ std::wstring UninstallLog::MakeBackup(const std::wstring* source, bool copy) {
 }
 
 void UninstallLog::CreateFolders(const std::wstring& path) {
-    std::size_t pos = RootLength(path);
+    std::size_t pos = path_text::RootLength(path);
     while (pos < path.size()) {
         const std::size_t end = std::min(path.find_first_of(L"\\/", pos), path.size());
         if (end > pos) {
             const std::wstring prefix = path.substr(0, end);
             if (!IsFolder(prefix)) {
                 SECURITY_ATTRIBUTES security{sizeof security, securedFolderDescriptor_, FALSE};
-                const bool secured = securedFolderDescriptor_ && SameText(prefix, securedFolder_);
+                const bool secured = securedFolderDescriptor_ && !securedFolder_.empty() &&
+                                     path_text::SameTextIgnoringCase(prefix, securedFolder_);
                 if (!CreateDirectoryW(prefix.c_str(), secured ? &security : nullptr)) return;
                 SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHW, prefix.c_str(), nullptr);
                 LogEntry& entry = Append(LogEntryKind::CreatedFolder, kNoEntryValue);
@@ -211,7 +163,7 @@ void UninstallLog::CreateFolders(const std::wstring& path) {
 void UninstallLog::RecordFile(const std::wstring& path, std::int32_t payloadKind, bool keepInPlace) {
     outcomePending_ = true;
     const bool allowed = MayActOn(path);
-    if (allowed) CreateFolders(ParentOf(path));
+    if (allowed) CreateFolders(path_text::Parent(path));
     LogEntry& entry = Append(LogEntryKind::InstalledFile, payloadKind);
     entry.path = path;
     if (IsFile(path)) {
@@ -340,9 +292,9 @@ void UninstallLog::Rollback() {
 
 bool UninstallLog::WriteAndCommit(const std::wstring& logPath, const std::wstring& installFolder,
                                   const std::wstring& startMenuFolder) {
-    PathFacts paths;
+    FolderLookups lookups;
     MergePreviousEntries(previousEntries_, entries_,
-                         [&paths](const std::wstring& a, const std::wstring& b) { return paths.Same(a, b); });
+                         [&lookups](const std::wstring& a, const std::wstring& b) { return SameFolder(lookups, a, b); });
 
     UlogHeader header;
     header.productTitle = product_.displayTitle ? product_.displayTitle() : std::wstring();

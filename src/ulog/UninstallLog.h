@@ -116,8 +116,9 @@ private:
     LogFileApi* fileApi_;
 };
 
-// Whether two paths name the same folder or file: equal text; else, when both exist, the same
-// volume and file index; else their full forms compared element by element, ignoring case.
+// Whether two paths name the same folder or file: the payload's SameFolder (payload/SameFolder.h),
+// what the journal's merge asks too: the same elements; else, when both exist, the same volume and
+// file index; else their full forms compared element by element by the rule of payload/PathText.h.
 bool SamePath(const std::wstring& a, const std::wstring& b);
 
 }  // namespace sv

@@ -4,10 +4,11 @@
 
 #include "app/InstallerState.h"
 #include "app/ProductIdentity.h"
+#include "payload/PathText.h"
 
 namespace sv::test {
 
-std::wstring TestFolder() { return ParentFolder(ModulePath()); }
+std::wstring TestFolder() { return path_text::Parent(ModulePath()); }
 
 std::wstring Fixture(const std::wstring& name) { return TestFolder() + L"\\vfix_" + name + L".exe"; }
 

@@ -1,10 +1,11 @@
-// The folder picker's path rules, under Wine (the platform's path functions).
+// The folders' path rules (ui/FolderRules.h), under Wine (the platform's path functions).
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include "ui/DlgShortcut.h"
 #include "ui/FolderPicker.h"
+#include "ui/FolderRules.h"
 
 namespace sv::ui {
 namespace {

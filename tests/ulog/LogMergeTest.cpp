@@ -1,11 +1,16 @@
 // The previous installation's entries merged into this run's before the log is written.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cwctype>
 #include <vector>
 
+#include "payload/PathText.h"
 #include "ulog/LogMerge.h"
+
+#ifdef SV_MERGE_WITH_THE_JOURNALS_TEST
+#include "payload/SameFolder.h"
+#include "payload/Win32FileSystem.h"
+#include "ulog/UninstallLog.h"
+#endif
 
 namespace sv {
 namespace {
@@ -19,10 +24,7 @@ LogEntry Entry(LogEntryKind kind, const char* path, bool completed = true) {
 }
 
 // A stand-in for the file system's comparison: the same path whatever the letter case.
-bool SameIgnoringCase(const Utf16String& a, const Utf16String& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](Utf16Char x, Utf16Char y) { return std::towlower(x) == std::towlower(y); });
-}
+bool SameIgnoringCase(const Utf16String& a, const Utf16String& b) { return path_text::SameTextIgnoringCase(a, b); }
 
 std::vector<std::string> Describe(const LogEntryList& entries) {
     std::vector<std::string> out;
@@ -76,6 +78,36 @@ TEST(LogMerge, DuplicateOldEntriesCollapse) {
     MergePreviousEntries(previous, entries, SameIgnoringCase);
     EXPECT_EQ(Describe(entries), (std::vector<std::string>{"1:D:\\a\\X", "2:2.lnk"}));
 }
+
+#ifdef SV_MERGE_WITH_THE_JOURNALS_TEST
+// The journal merges with the payload's SameFolder: a path that no longer exists is the same
+// folder in another letter case, beyond ASCII too, exactly when the payload takes it as the same.
+TEST(LogMerge, GonePathsInAnotherLetterCaseAreTheSameFolderAsForThePayload) {
+    struct Case {
+        LogEntryKind kind;
+        const wchar_t* old;
+        const wchar_t* now;
+        bool superseded;
+    };
+    const Case cases[] = {
+        {kFolder, L"C:\\sv-merge-gone\\Donn\u00e9es", L"C:\\SV-MERGE-GONE\\DONN\u00c9ES", true},
+        {kFile, L"C:\\sv-merge-gone\\Donn\u00e9es\\a.dat", L"c:/sv-merge-gone/donn\u00e9es/A.DAT", true},
+        {kFolder, L"C:\\sv-merge-gone\\Donn\u00e9es", L"C:\\sv-merge-gone\\Donnees", false},
+        {kFolder, L"C:\\sv-merge-gone\\Donn\u00e9es", L"C:\\sv-merge-gone\\Donn\u00e9es\\x", false},
+    };
+    Win32FileSystem payloadFiles([](const std::wstring&) { return true; });
+    for (const Case& c : cases) {
+        LogEntryList previous{Entry(c.kind, "")};
+        previous.front().path = c.old;
+        LogEntryList entries{Entry(c.kind, "")};
+        entries.front().path = c.now;
+        MergePreviousEntries(previous, entries, SamePath);
+        EXPECT_EQ(entries.size(), c.superseded ? 1u : 2u) << ::testing::PrintToString(std::wstring(c.now));
+        EXPECT_EQ(SameFolder(payloadFiles, c.old, c.now), c.superseded)
+            << ::testing::PrintToString(std::wstring(c.now));
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace sv
