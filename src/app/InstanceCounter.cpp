@@ -3,7 +3,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/AccessControl.h"
+#include "platform/SecurityDescriptor.h"
 
 namespace sv {
 namespace {

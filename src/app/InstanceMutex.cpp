@@ -1,6 +1,6 @@
 #include "app/InstanceMutex.h"
 
-#include "platform/AccessControl.h"
+#include "platform/SecurityDescriptor.h"
 
 namespace sv {
 

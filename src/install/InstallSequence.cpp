@@ -19,7 +19,7 @@
 #include "payload/LinkGuard.h"
 #include "payload/Payload.h"
 #include "payload/PathText.h"
-#include "platform/AccessControl.h"
+#include "platform/SharedFolderSecurity.h"
 #include "platform/Registry.h"
 #include "platform/UniqueHandle.h"
 #include "ui/framework/WaitCursor.h"
@@ -27,20 +27,6 @@
 
 namespace sv {
 namespace {
-
-// Message numbers of the catalogue (French block).
-constexpr std::uint32_t kMsgNext = 1006;
-constexpr std::uint32_t kMsgStepOk = 1011;
-constexpr std::uint32_t kMsgStepFailed = 1012;
-constexpr std::uint32_t kMsgUninstallShortcut = 1013;
-constexpr std::uint32_t kMsgExamplesFolder = 1018;
-constexpr std::uint32_t kMsgClickContinue = 1106;
-constexpr std::uint32_t kMsgPreparing = 1114;
-constexpr std::uint32_t kMsgCopyingFile = 1115;
-constexpr std::uint32_t kMsgShortcuts = 1117;
-constexpr std::uint32_t kMsgRegistry = 1118;
-constexpr std::uint32_t kMsgInstallData = 1119;
-constexpr std::uint32_t kMsgInstallFailed = 1121;
 
 constexpr int kRegistrationSuccess = -10;
 // The code text of an error of no known category.
@@ -55,8 +41,6 @@ public:
 private:
     TempFileSweeper& sweeper_;
 };
-
-}
 
 // Whether folder lies in one of the system's program folders (those of both views on 64-bit
 // Windows), whose access lists keep users from changing what is installed there.
@@ -93,13 +77,13 @@ void InstallSequence::AppendLog(const std::wstring& text, bool heading) {
 
 void InstallSequence::SetStatus(const std::wstring& text) const { page_.SetStatusText(text); }
 
-void InstallSequence::EndLine(bool ok) { AppendLog(CatalogueText(ok ? kMsgStepOk : kMsgStepFailed) + L"\r\n"); }
+void InstallSequence::EndLine(bool ok) { AppendLog(CatalogueText(ok ? IDS_STEP_OK : IDS_STEP_FAILED) + L"\r\n"); }
 
 notification::result InstallSequence::Observe(const notification& event, std::istream& payload, FileRules& rules) {
     UninstallLog& log = state_.uninstallLog;
     switch (event.index()) {
     case 0: {  // started
-        const std::wstring text = CatalogueText(kMsgPreparing);
+        const std::wstring text = CatalogueText(IDS_PREPARING);
         SetStatus(text);
         AppendLog(text);
         const auto start = payload.tellg();
@@ -115,7 +99,7 @@ notification::result InstallSequence::Observe(const notification& event, std::is
         const PayloadEntry& entry = std::get<notification::file_begin>(event.event).entry;
         const BeginDecision decision = rules.Begin(entry);
         if (decision.answer == notification::skip) return notification::skip;
-        const std::wstring text = FormatCatalogueText(kMsgCopyingFile, QuotedPath(entry.destinationPath));
+        const std::wstring text = FormatCatalogueText(IDS_COPYING_FILE, QuotedPath(entry.destinationPath));
         if (decision.record)
             log.RecordFile(entry.destinationPath, static_cast<std::int32_t>(entry.kind), decision.keepInPlace);
         page_.SetStatusPath(text);
@@ -138,7 +122,7 @@ notification::result InstallSequence::Observe(const notification& event, std::is
         const auto& failure = std::get<notification::failure>(event.event);
         log.CompleteLast(false);
         EndLine(false);
-        SetStatus(FormatCatalogueText(kMsgInstallFailed, FailureCodeText(failure.code)));
+        SetStatus(FormatCatalogueText(IDS_INSTALL_FAILED, FailureCodeText(failure.code)));
         return notification::abort;
     }
     }
@@ -156,7 +140,7 @@ bool InstallSequence::DoInstall() {
         if (committed_) return true;
         try {
             state_.uninstallLog.CompleteLast(false);
-            const std::wstring text = FormatCatalogueText(kMsgInstallFailed, kUnexpectedCodeText);
+            const std::wstring text = FormatCatalogueText(IDS_INSTALL_FAILED, kUnexpectedCodeText);
             if (lineOpen_) {
                 EndLine(false);
             } else {
@@ -177,15 +161,15 @@ bool InstallSequence::RunSteps() {
     ui::CWaitCursor waitCursor;
 
     Step(InstallStep::temporaryFolder);
-    SetStatus(CatalogueText(kMsgPreparing));
+    SetStatus(CatalogueText(IDS_PREPARING));
     std::wstring errorText;
     if (!PrepareTempFolder(state_.tempFolder, errorText)) {
-        const std::wstring text = FormatCatalogueText(kMsgInstallFailed, errorText);
+        const std::wstring text = FormatCatalogueText(IDS_INSTALL_FAILED, errorText);
         SetStatus(text);
         AppendLog(text + L"\r\n");
         return false;
     }
-    const std::wstring samplesFolder = FormatCatalogueText(kMsgExamplesFolder, ProductDisplayName(false));
+    const std::wstring samplesFolder = FormatCatalogueText(IDS_EXAMPLES_FOLDER, ProductDisplayName(false));
 
     TempFileSweeper sweeper(state_.tempFolder);
     page_.ShowProgressBar();
@@ -253,7 +237,7 @@ bool InstallSequence::RunSteps() {
     Step(InstallStep::logFile);
     WriteLogFile();
 
-    SetStatus(FormatCatalogueText(kMsgClickContinue, CatalogueText(kMsgNext)));
+    SetStatus(FormatCatalogueText(IDS_CLICK_CONTINUE, CatalogueText(IDS_NEXT)));
     return true;
 }
 
@@ -261,7 +245,7 @@ void InstallSequence::CreateShortcuts() {
     if (!state_.createMenuShortcut && !state_.createDesktopShortcut) return;
     UninstallLog& log = state_.uninstallLog;
     bool ok = true;
-    const std::wstring text = CatalogueText(kMsgShortcuts);
+    const std::wstring text = CatalogueText(IDS_CREATING_SHORTCUTS);
     SetStatus(text);
     AppendLog(text);
     const auto finish = [&](bool created, const std::wstring& createdPath) {
@@ -277,7 +261,7 @@ void InstallSequence::CreateShortcuts() {
     }
     if (state_.createMenuShortcut) {
         log.RecordShortcut(UninstallLog::Uninstall, state_.startMenuFolder);
-        const std::wstring name = FormatCatalogueText(kMsgUninstallShortcut, ProductDisplayName(false));
+        const std::wstring name = FormatCatalogueText(IDS_UNINSTALL_SHORTCUT, ProductDisplayName(false));
         finish(CreateShortcut(paths_.uninstallerPath, state_.startMenuFolder, name, &createdPath), createdPath);
     }
     if (state_.createDesktopShortcut) {
@@ -294,7 +278,7 @@ void InstallSequence::CreateShortcuts() {
 }
 
 bool InstallSequence::WriteUninstallKey() {
-    const std::wstring text = CatalogueText(kMsgRegistry);
+    const std::wstring text = CatalogueText(IDS_WRITING_REGISTRY);
     SetStatus(text);
     AppendLog(text);
 
@@ -365,7 +349,7 @@ void InstallSequence::RunRegistration(bool registryOk) {
 }
 
 void InstallSequence::WriteLogFile() {
-    const std::wstring text = CatalogueText(kMsgInstallData);
+    const std::wstring text = CatalogueText(IDS_WRITING_INSTALL_DATA);
     SetStatus(text);
     AppendLog(text);
     bool ok = false;
@@ -373,7 +357,7 @@ void InstallSequence::WriteLogFile() {
     if (!folder.empty() && folder.size() < MAX_PATH) {
         wchar_t path[MAX_PATH] = {};
         folder.copy(path, folder.size());
-        if (PathAppendW(path, L"Uninstall.ulog")) {
+        if (PathAppendW(path, kUninstallLogFileName)) {
             committed_ = true;  // from here on nothing can be undone: WriteAndCommit deletes the backups
             ok = state_.uninstallLog.WriteAndCommit(path, state_.installFolder, state_.startMenuFolder);
         }

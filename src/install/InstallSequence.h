@@ -44,7 +44,7 @@ public:
     const std::wstring& MainExePath() const { return paths_.mainExePath; }
     const std::wstring& UninstallerPath() const { return paths_.uninstallerPath; }
 
-    // Where the payload comes from; by default the program's own resource 260/134.
+    // Where the payload comes from; by default the program's own payload resource (IDR_PAYLOAD).
     void SetPayloadStream(std::istream* stream) { payload_ = stream; }
 
     // --- seams of the fault tests ---------------------------------------------------------------
