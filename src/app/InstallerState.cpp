@@ -163,10 +163,10 @@ void InstallerState::DetectInstallMode() { DetectInstallModeFrom(FindInstalledPr
 void InstallerState::ApplyDefaultFolders() {
     const std::wstring publisherFolder = product::kPublisher;
     if (installFolder.empty())
-        installFolder = AppendPath(AppendPath(ShellFolderPath(CSIDL_PROGRAM_FILES), publisherFolder), ProductFolderName());
+        installFolder = AppendPath(AppendPath(TryShellFolderPath(CSIDL_PROGRAM_FILES), publisherFolder), ProductFolderName());
     if (startMenuFolder.empty()) {
-        std::wstring programs = ShellFolderPath(CSIDL_COMMON_PROGRAMS);
-        if (programs.empty()) programs = ShellFolderPath(CSIDL_PROGRAMS);
+        std::wstring programs = TryShellFolderPath(CSIDL_COMMON_PROGRAMS);
+        if (programs.empty()) programs = TryShellFolderPath(CSIDL_PROGRAMS);
         startMenuFolder = AppendPath(AppendPath(programs, publisherFolder), ProductFolderName());
     }
 }

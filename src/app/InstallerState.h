@@ -9,7 +9,7 @@
 
 #include "app/InstanceMutex.h"
 #include "app/Product.h"
-#include "payload/FileFacts.h"  // ShellFolderPath, for the default folders
+#include "payload/FileFacts.h"  // TryShellFolderPath, for the default folders
 #include "ulog/UninstallLog.h"
 
 namespace sv {

@@ -28,7 +28,7 @@ InstanceCounter::InstanceCounter(const std::wstring& applicationId) {
     } catch (const HResultError&) {
         // No security attributes, no counter: Count() answers 0.
     }
-    CountIn();
+    TryCountIn();
 }
 
 InstanceCounter::~InstanceCounter() {
@@ -44,7 +44,7 @@ InstanceCounter::~InstanceCounter() {
     }
 }
 
-bool InstanceCounter::CountIn() noexcept {
+bool InstanceCounter::TryCountIn() noexcept {
     if (!handle_ || !::ReleaseSemaphore(handle_.get(), 1, nullptr)) return false;
     ++added_;
     return true;

@@ -31,7 +31,7 @@ public:
     ~InstanceCounter();
 
     // Adds one unit for this process; true when added.
-    bool CountIn() noexcept;
+    bool TryCountIn() noexcept;
 
     // The number of processes counted in, this one included: a probe unit is added and taken back
     // at once. 0 when the counter is unusable.

@@ -15,7 +15,7 @@ namespace {
 // loaded yet is pulled in, the DLL search is restricted to the system folder.
 const bool dllSearchRestricted = (sv::RestrictDllSearchPath(), true);
 // Junctions that a standard user planted are not followed, where the system offers it.
-const bool redirectionTrusted = (sv::EnableRedirectionTrust(), true);
+const bool redirectionTrusted = (sv::TryEnableRedirectionTrust(), true);
 const bool processorChecked = (sv::CheckProcessor(), true);
 const bool librarySetUp = (sv::SetUpLibrary(), true);
 

@@ -84,7 +84,7 @@ bool CommonControlsVersionAccepted(std::optional<DWORD> packedVersion, const std
     return major >= 6;
 }
 
-std::optional<DWORD> CommonControlsDllVersion() {
+std::optional<DWORD> TryCommonControlsDllVersion() {
     HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
     if (comctl == nullptr) comctl = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (comctl == nullptr) comctl = LoadLibraryW(L"comctl32.dll");
@@ -98,7 +98,7 @@ std::optional<DWORD> CommonControlsDllVersion() {
     return (info.dwMajorVersion << 16) | (info.dwMinorVersion & 0xFFFF);
 }
 
-std::wstring CommonControlsRedirection() {
+std::wstring TryCommonControlsRedirection() {
     ACTCTX_SECTION_KEYED_DATA data = {};
     data.cbSize = sizeof data;
     if (!FindActCtxSectionStringW(FIND_ACTCTX_SECTION_KEY_RETURN_HACTCTX, nullptr,
@@ -141,7 +141,7 @@ bool TrySetUpLibrary() {
         }
         ReadLibraryFolders();
 
-        if (!CommonControlsVersionAccepted(CommonControlsDllVersion(), CommonControlsRedirection())) return false;
+        if (!CommonControlsVersionAccepted(TryCommonControlsDllVersion(), TryCommonControlsRedirection())) return false;
         INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX), kCommonControlClasses};
         if (!InitCommonControlsEx(&controls)) return false;
         InitApplicationId();

@@ -31,9 +31,9 @@ bool TrySetUpLibrary();
 // context redirects comctl32.dll to the Common-Controls assembly of version 6.0 or later.
 bool CommonControlsVersionAccepted(std::optional<DWORD> packedVersion, const std::wstring& redirectedIdentity);
 // (major << 16 | minor) from comctl32's DllGetVersion, when it answers.
-std::optional<DWORD> CommonControlsDllVersion();
+std::optional<DWORD> TryCommonControlsDllVersion();
 // Encoded identity of the assembly that the active activation context redirects comctl32.dll to,
 // or empty.
-std::wstring CommonControlsRedirection();
+std::wstring TryCommonControlsRedirection();
 
 }  // namespace sv

@@ -45,7 +45,7 @@ private:
 // Whether folder lies in one of the system's program folders (those of both views on 64-bit
 // Windows), whose access lists keep users from changing what is installed there.
 bool InsideProgramFiles(const std::wstring& folder) {
-    std::vector<std::wstring> roots = {ShellFolderPath(CSIDL_PROGRAM_FILES), ShellFolderPath(CSIDL_PROGRAM_FILESX86)};
+    std::vector<std::wstring> roots = {TryShellFolderPath(CSIDL_PROGRAM_FILES), TryShellFolderPath(CSIDL_PROGRAM_FILESX86)};
     wchar_t native[MAX_PATH] = {};
     const DWORD length = GetEnvironmentVariableW(L"ProgramW6432", native, MAX_PATH);
     if (length > 0 && length < MAX_PATH) roots.emplace_back(native);
@@ -231,7 +231,7 @@ bool InstallSequence::RunSteps() {
     Step(InstallStep::shortcuts);
     CreateShortcuts();
     Step(InstallStep::registry);
-    const bool registryOk = WriteUninstallKey();
+    const bool registryOk = TryWriteUninstallKey();
     Step(InstallStep::registration);
     RunRegistration(registryOk);
     Step(InstallStep::logFile);
@@ -265,8 +265,8 @@ void InstallSequence::CreateShortcuts() {
         finish(CreateShortcut(paths_.uninstallerPath, state_.startMenuFolder, name, &createdPath), createdPath);
     }
     if (state_.createDesktopShortcut) {
-        std::wstring desktop = ShellFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY);
-        if (desktop.empty()) desktop = ShellFolderPath(CSIDL_DESKTOPDIRECTORY);
+        std::wstring desktop = TryShellFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY);
+        if (desktop.empty()) desktop = TryShellFolderPath(CSIDL_DESKTOPDIRECTORY);
         if (desktop.empty()) {
             ok = false;  // no desktop folder at all: the shortcut counts as failed
         } else {
@@ -277,7 +277,7 @@ void InstallSequence::CreateShortcuts() {
     EndLine(ok);
 }
 
-bool InstallSequence::WriteUninstallKey() {
+bool InstallSequence::TryWriteUninstallKey() {
     const std::wstring text = CatalogueText(IDS_WRITING_REGISTRY);
     SetStatus(text);
     AppendLog(text);

@@ -66,7 +66,7 @@ private:
     void SetStatus(const std::wstring& text) const;
     void EndLine(bool ok);
     void CreateShortcuts();
-    bool WriteUninstallKey();
+    bool TryWriteUninstallKey();
     void RunRegistration(bool registryOk);
     void WriteLogFile();
 

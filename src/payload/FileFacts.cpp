@@ -27,31 +27,31 @@ bool IsFile(const std::wstring& path) {
     return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::optional<FileIdentity> IdentityOf(HANDLE file) {
+std::optional<FileIdentity> TryIdentityOf(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
     return FileIdentity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
-    const UniqueFileHandle handle = OpenWithoutFollowing(path, FILE_READ_ATTRIBUTES);
+std::optional<FileIdentity> TryIdentityOf(const std::wstring& path) {
+    const UniqueFileHandle handle = TryOpenWithoutFollowing(path, FILE_READ_ATTRIBUTES);
     if (!handle) return std::nullopt;
-    return IdentityOf(handle.get());
+    return TryIdentityOf(handle.get());
 }
 
-std::optional<FileIdentity> TargetIdentityOf(const std::wstring& path) {
+std::optional<FileIdentity> TryTargetIdentityOf(const std::wstring& path) {
     const UniqueFileHandle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) return std::nullopt;
-    return IdentityOf(handle.get());
+    return TryIdentityOf(handle.get());
 }
 
-bool DeleteIfSame(const std::wstring& path, const FileIdentity& identity) {
+bool TryDeleteIfSame(const std::wstring& path, const FileIdentity& identity) {
     if (path.empty()) return false;
     const UniqueFileHandle handle =
-        OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
-    if (!handle || IdentityOf(handle.get()) != identity) return false;
+        TryOpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    if (!handle || TryIdentityOf(handle.get()) != identity) return false;
     FILE_BASIC_INFO basic{};
     if (::GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic) &&
         (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
@@ -63,7 +63,7 @@ bool DeleteIfSame(const std::wstring& path, const FileIdentity& identity) {
     return ::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
-std::wstring ShellFolderPath(int csidl, HWND owner) {
+std::wstring TryShellFolderPath(int csidl, HWND owner) {
     wchar_t path[MAX_PATH] = {};
     if (FAILED(::SHGetFolderPathW(owner, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
     return path;

@@ -18,7 +18,7 @@ namespace {
 
 class Win32OutputFile : public OutputFile {
 public:
-    explicit Win32OutputFile(UniqueFileHandle file) : file_(std::move(file)), identity_(IdentityOf(file_.get())) {}
+    explicit Win32OutputFile(UniqueFileHandle file) : file_(std::move(file)), identity_(TryIdentityOf(file_.get())) {}
     std::optional<FileIdentity> Identity() const override { return identity_; }
     void Write(const char* data, std::size_t size) override {
         while (size > 0) {
@@ -83,7 +83,7 @@ std::wstring FullPath(const std::wstring& path) {
 
 }  // namespace
 
-Win32FileSystem::Win32FileSystem() : grant_(&SecureSharedFolder) {}
+Win32FileSystem::Win32FileSystem() : grant_(&TrySecureSharedFolder) {}
 
 void Win32FileSystem::PrepareDestination(const Utf16String& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -136,7 +136,7 @@ void Win32FileSystem::PauseBeforeRetry() {
     }
 }
 
-Utf16String Win32FileSystem::ShellFolder(int csidl) { return ShellFolderPath(csidl, OwnerWindow()); }
+Utf16String Win32FileSystem::ShellFolder(int csidl) { return TryShellFolderPath(csidl, OwnerWindow()); }
 
 bool Win32FileSystem::IsFolder(const Utf16String& path) { return sv::IsFolder(path); }
 
@@ -148,7 +148,7 @@ std::optional<bool> Win32FileSystem::SameIdentity(const Utf16String& a, const Ut
     return *first == *second;
 }
 
-std::optional<FileIdentity> Win32FileSystem::Identity(const Utf16String& path) { return TargetIdentityOf(path); }
+std::optional<FileIdentity> Win32FileSystem::Identity(const Utf16String& path) { return TryTargetIdentityOf(path); }
 
 Utf16String Win32FileSystem::AbsolutePathKey(const Utf16String& path) {
     std::wstring key;
@@ -180,7 +180,7 @@ PathFacts Win32FileSystem::Inspect(const Utf16String& path) {
     facts.exists = true;
     facts.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     facts.reparsePoint = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    const UniqueFileHandle handle = OpenWithoutFollowing(path, FILE_READ_ATTRIBUTES);
+    const UniqueFileHandle handle = TryOpenWithoutFollowing(path, FILE_READ_ATTRIBUTES);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!handle || !::GetFileInformationByHandle(handle.get(), &info)) {
         facts.reparsePoint = true;

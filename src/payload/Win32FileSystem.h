@@ -12,12 +12,12 @@ namespace sv {
 
 class Win32FileSystem : public PayloadFileSystem {
 public:
-    // How a shared folder is opened to the users group: SecureSharedFolder's signature.
+    // How a shared folder is opened to the users group: TrySecureSharedFolder's signature.
     using SharedFolderGrant = std::function<bool(const std::wstring& folder)>;
     // Told of every file created for writing, with the identity read from its handle.
     using CreatedFileListener = std::function<void(const std::wstring& path, const FileIdentity& identity)>;
 
-    Win32FileSystem();  // grants through sv::SecureSharedFolder
+    Win32FileSystem();  // grants through sv::TrySecureSharedFolder
     explicit Win32FileSystem(SharedFolderGrant grant) : grant_(std::move(grant)) {}
 
     void SetCreatedFileListener(CreatedFileListener listener) { createdFileListener_ = std::move(listener); }

@@ -72,7 +72,7 @@ typename Signature<F>::type Get() {
 
 // The entry point, or null when the library lacks the function (other failures still raise).
 template <Fn F>
-typename Signature<F>::type TryGet() {
+typename Signature<F>::type GetIfExported() {
     try {
         return Get<F>();
     } catch (const HResultError& error) {

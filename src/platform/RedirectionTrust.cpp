@@ -2,16 +2,16 @@
 
 namespace sv {
 
-bool EnableRedirectionTrust(SetProcessMitigationPolicyFunction setPolicy) noexcept {
+bool TryEnableRedirectionTrust(SetProcessMitigationPolicyFunction setPolicy) noexcept {
     if (!setPolicy) return false;
     RedirectionTrustPolicy policy{kEnforceRedirectionTrust};
     return setPolicy(kProcessRedirectionTrustPolicy, &policy, sizeof policy) != FALSE;
 }
 
-bool EnableRedirectionTrust() noexcept {
+bool TryEnableRedirectionTrust() noexcept {
     const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
     if (!kernel) return false;
-    return EnableRedirectionTrust(reinterpret_cast<SetProcessMitigationPolicyFunction>(
+    return TryEnableRedirectionTrust(reinterpret_cast<SetProcessMitigationPolicyFunction>(
         reinterpret_cast<void*>(::GetProcAddress(kernel, "SetProcessMitigationPolicy"))));
 }
 

@@ -19,9 +19,9 @@ inline constexpr DWORD kEnforceRedirectionTrust = 0x1;
 using SetProcessMitigationPolicyFunction = BOOL(WINAPI*)(int policy, PVOID buffer, SIZE_T length);
 
 // Enforces the policy through setPolicy; false (and nothing else) when setPolicy is null or fails.
-bool EnableRedirectionTrust(SetProcessMitigationPolicyFunction setPolicy) noexcept;
+bool TryEnableRedirectionTrust(SetProcessMitigationPolicyFunction setPolicy) noexcept;
 
 // The same with kernel32's SetProcessMitigationPolicy, looked up at run time.
-bool EnableRedirectionTrust() noexcept;
+bool TryEnableRedirectionTrust() noexcept;
 
 }  // namespace sv

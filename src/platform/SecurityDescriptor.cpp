@@ -52,7 +52,7 @@ PSID AceSid(ACE_HEADER* ace) {
 WellKnownSid::WellKnownSid(WellKnownGroup group) {
     const GroupLayout layout = LayoutOf(group);
     SID_IDENTIFIER_AUTHORITY authority = layout.authority;
-    if (const auto allocate = advapi::TryGet<Fn::AllocateAndInitializeSid>()) {
+    if (const auto allocate = advapi::GetIfExported<Fn::AllocateAndInitializeSid>()) {
         const DWORD* rid = layout.subAuthorities;
         if (!allocate(&authority, layout.count, rid[0], rid[1], rid[2], rid[3], rid[4], rid[5], 0, 0, &sid_))
             RaiseLastError();

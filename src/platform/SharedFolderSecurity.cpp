@@ -4,6 +4,8 @@
 #include "platform/UnfollowedOpen.h"
 #include "platform/UsersAccess.h"
 
+#include <new>
+
 namespace sv {
 namespace {
 
@@ -16,7 +18,7 @@ using advapi::Get;
 namespace {
 
 void AddAllowed(PACL dacl, PSID sid, DWORD access, DWORD inheritance) {
-    const auto addEx = advapi::TryGet<Fn::AddAccessAllowedAceEx>();
+    const auto addEx = advapi::GetIfExported<Fn::AddAccessAllowedAceEx>();
     if (addEx) {
         if (!addEx(dacl, ACL_REVISION, inheritance, access, sid)) RaiseLastError();
     } else if (inheritance == 0) {
@@ -64,13 +66,19 @@ ProgramFilesChildDescriptor::ProgramFilesChildDescriptor()
     Protect(descriptor_);
 }
 
-bool IsTrustedOwner(PSID owner) {
-    if (!owner || !Get<Fn::IsValidSid>()(owner)) return false;
-    for (const WellKnownGroup group :
-         {WellKnownGroup::Administrators, WellKnownGroup::LocalSystem, WellKnownGroup::TrustedInstaller}) {
-        if (SidsEqual(owner, WellKnownSid(group).get())) return true;
+bool IsTrustedOwner(PSID owner) noexcept {
+    try {
+        if (!owner || !Get<Fn::IsValidSid>()(owner)) return false;
+        for (const WellKnownGroup group :
+             {WellKnownGroup::Administrators, WellKnownGroup::LocalSystem, WellKnownGroup::TrustedInstaller}) {
+            if (SidsEqual(owner, WellKnownSid(group).get())) return true;
+        }
+        return false;
+    } catch (const HResultError&) {
+        return false;  // an owner that cannot be compared is not trusted: the folder changes owner
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    return false;
 }
 
 SharedFolderDescriptor::SharedFolderDescriptor(PSECURITY_DESCRIPTOR oldDescriptor)
@@ -124,7 +132,7 @@ SharedFolderDescriptor::SharedFolderDescriptor(PSECURITY_DESCRIPTOR oldDescripto
     Protect(descriptor_);
 }
 
-UniqueFileHandle OpenUnfollowed(const std::wstring& path, DWORD access, bool folder) {
+UniqueFileHandle TryOpenUnfollowed(const std::wstring& path, DWORD access, bool folder) {
     const auto refuse = [] {
         ::SetLastError(kErrorReparsePointEncountered);
         return UniqueFileHandle();
@@ -132,7 +140,7 @@ UniqueFileHandle OpenUnfollowed(const std::wstring& path, DWORD access, bool fol
     const DWORD named = ::GetFileAttributesW(path.c_str());
     if (named == INVALID_FILE_ATTRIBUTES) return UniqueFileHandle();
     if (named & FILE_ATTRIBUTE_REPARSE_POINT) return refuse();
-    UniqueFileHandle handle = OpenWithoutFollowing(path, access);
+    UniqueFileHandle handle = TryOpenWithoutFollowing(path, access);
     if (!handle) return handle;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.get(), &info)) return UniqueFileHandle();
@@ -143,9 +151,9 @@ UniqueFileHandle OpenUnfollowed(const std::wstring& path, DWORD access, bool fol
     return handle;
 }
 
-bool SecureSharedFolder(const std::wstring& folder) noexcept {
+bool TrySecureSharedFolder(const std::wstring& folder) noexcept {
     try {
-        UniqueFileHandle handle = OpenUnfollowed(folder, READ_CONTROL | WRITE_DAC | WRITE_OWNER, true);
+        UniqueFileHandle handle = TryOpenUnfollowed(folder, READ_CONTROL | WRITE_DAC | WRITE_OWNER, true);
         if (!handle) RaiseLastError();
         const auto old = HandleSecurity(handle.get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION);
         const SharedFolderDescriptor descriptor(old.get());
@@ -158,9 +166,9 @@ bool SecureSharedFolder(const std::wstring& folder) noexcept {
     }
 }
 
-bool GrantUsersFileAccess(const std::wstring& file, DWORD access) noexcept {
+bool TryGrantUsersFileAccess(const std::wstring& file, DWORD access) noexcept {
     try {
-        UniqueFileHandle handle = OpenUnfollowed(file, READ_CONTROL | WRITE_DAC, false);
+        UniqueFileHandle handle = TryOpenUnfollowed(file, READ_CONTROL | WRITE_DAC, false);
         if (!handle) RaiseLastError();
         const auto old = HandleSecurity(handle.get(), DACL_SECURITY_INFORMATION);
         const UsersAccessDescriptor descriptor(old.get(), access, 0);

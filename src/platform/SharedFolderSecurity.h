@@ -3,7 +3,7 @@
 // them (never by name).
 //
 // Every security function is reached through the late-binding resolver (AdvapiResolver.h).
-// SecureSharedFolder and GrantUsersFileAccess answer true/false; the rest raises HResultError.
+// TrySecureSharedFolder and TryGrantUsersFileAccess answer true/false; the rest raises HResultError.
 #pragma once
 
 #include <windows.h>
@@ -46,7 +46,8 @@ private:
 };
 
 // Whether an owner is one the machine's users cannot be: Administrators, SYSTEM or TrustedInstaller.
-bool IsTrustedOwner(PSID owner);
+// Never raises: an owner that cannot be compared is not trusted.
+bool IsTrustedOwner(PSID owner) noexcept;
 
 // The descriptor stored on a shared folder, built from the folder's old descriptor (owner and DACL
 // read). The DACL is protected: nothing the parent says reaches the folder, so that full access
@@ -77,14 +78,14 @@ private:
 // reparse point, an object of the other kind (folder or file), or a file with more than one hard
 // link is refused (an empty handle, last error ERROR_REPARSE_POINT_ENCOUNTERED). The name is
 // looked at too, since some systems (Wine) report a link's reparse attribute only there.
-UniqueFileHandle OpenUnfollowed(const std::wstring& path, DWORD access, bool folder);
+UniqueFileHandle TryOpenUnfollowed(const std::wstring& path, DWORD access, bool folder);
 
-// Stores a SharedFolderDescriptor on a shared folder through a checked handle (OpenUnfollowed).
+// Stores a SharedFolderDescriptor on a shared folder through a checked handle (TryOpenUnfollowed).
 // True when stored.
-bool SecureSharedFolder(const std::wstring& folder) noexcept;
+bool TrySecureSharedFolder(const std::wstring& folder) noexcept;
 
 // GrantUsersAccess's entry (no inheritance) stored on a file through a checked handle
-// (OpenUnfollowed); never by name. True when stored.
-bool GrantUsersFileAccess(const std::wstring& file, DWORD access) noexcept;
+// (TryOpenUnfollowed); never by name. True when stored.
+bool TryGrantUsersFileAccess(const std::wstring& file, DWORD access) noexcept;
 
 }  // namespace sv

@@ -12,6 +12,6 @@ namespace sv {
 
 // Opens path (an existing file or folder) with access, sharing read, write and delete. An empty
 // handle on failure, with the system's error code.
-UniqueFileHandle OpenWithoutFollowing(const std::wstring& path, DWORD access);
+UniqueFileHandle TryOpenWithoutFollowing(const std::wstring& path, DWORD access);
 
 }  // namespace sv

@@ -33,7 +33,7 @@ UsersAccessDescriptor::UsersAccessDescriptor(PSECURITY_DESCRIPTOR oldDescriptor,
     : users_(WellKnownGroup::Users), dacl_(old.bytesInUse + kAceFixedPart + users_.length()) {
     const DWORD usersLength = users_.length();
     const auto addUsersEntry = [&] {
-        const auto addEx = inheritance != 0 ? advapi::TryGet<Fn::AddAccessAllowedAceEx>() : nullptr;
+        const auto addEx = inheritance != 0 ? advapi::GetIfExported<Fn::AddAccessAllowedAceEx>() : nullptr;
         if (addEx) {
             if (!addEx(dacl_.get(), ACL_REVISION, inheritance, access, users_.get())) RaiseLastError();
         } else {
@@ -66,8 +66,8 @@ UsersAccessDescriptor::UsersAccessDescriptor(PSECURITY_DESCRIPTOR oldDescriptor,
 
     // Inheritance state: auto-inherited stays auto-inherited (and must be re-applied by children);
     // otherwise a protected DACL stays protected. Skipped where the platform lacks the functions.
-    const auto getControl = advapi::TryGet<Fn::GetSecurityDescriptorControl>();
-    const auto setControl = advapi::TryGet<Fn::SetSecurityDescriptorControl>();
+    const auto getControl = advapi::GetIfExported<Fn::GetSecurityDescriptorControl>();
+    const auto setControl = advapi::GetIfExported<Fn::SetSecurityDescriptorControl>();
     if (getControl && setControl) {
         SECURITY_DESCRIPTOR_CONTROL control = 0;
         DWORD revision = 0;

@@ -4,7 +4,7 @@
 
 namespace sv {
 
-HMODULE LoadSystemFolderLibrary(const wchar_t* name) noexcept {
+HMODULE TryLoadSystemFolderLibrary(const wchar_t* name) noexcept {
     wchar_t path[MAX_PATH] = {};
     const UINT length = ::GetSystemDirectoryW(path, MAX_PATH);
     if (length == 0 || length + 1 + std::wcslen(name) >= MAX_PATH) {
@@ -39,7 +39,7 @@ Function Resolve(const char* exportName) noexcept {
 }  // namespace
 
 HMODULE Library() noexcept {
-    static const HMODULE library = LoadSystemFolderLibrary(L"version.dll");
+    static const HMODULE library = TryLoadSystemFolderLibrary(L"version.dll");
     return library;
 }
 

@@ -32,6 +32,6 @@ namespace sv {
 // Loads a library of the system folder by its full path, its own imports searched in the system
 // folder only (LOAD_LIBRARY_SEARCH_SYSTEM32; on systems that do not know the flag, the full path
 // alone). Null when it cannot be loaded; the last error says why.
-HMODULE LoadSystemFolderLibrary(const wchar_t* name) noexcept;
+HMODULE TryLoadSystemFolderLibrary(const wchar_t* name) noexcept;
 
 }  // namespace sv

@@ -21,8 +21,8 @@ std::wstring MenuFolderText(const std::wstring& startMenu, const std::wstring& f
 CDlgShortcut::CDlgShortcut(InstallerState& state) : CWizardPage(IDD_PAGE_SHORTCUT, state) {}
 
 bool CDlgShortcut::OnInitDialog() {
-    startMenuBase_ = ShellFolderPath(CSIDL_COMMON_STARTMENU);
-    if (startMenuBase_.empty()) startMenuBase_ = ShellFolderPath(CSIDL_STARTMENU);
+    startMenuBase_ = TryShellFolderPath(CSIDL_COMMON_STARTMENU);
+    if (startMenuBase_.empty()) startMenuBase_ = TryShellFolderPath(CSIDL_STARTMENU);
     CWizardPage::OnInitDialog();
     ApplyMenuCheck();
     return true;

@@ -37,7 +37,7 @@ std::vector<std::wstring> ShortcutFolders() {
     std::vector<std::wstring> folders;
     for (const int csidl : {CSIDL_COMMON_STARTMENU, CSIDL_STARTMENU, CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS,
                             CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY}) {
-        std::wstring path = ShellFolderPath(csidl);
+        std::wstring path = TryShellFolderPath(csidl);
         if (!path.empty()) folders.push_back(std::move(path));
     }
     return folders;
@@ -85,7 +85,7 @@ private:
         const auto found = known_.find(path);
         if (found != known_.end()) return found->second;
         Facts facts;
-        facts.identity = TargetIdentityOf(path);
+        facts.identity = TryTargetIdentityOf(path);
         facts.elements = FullPathElements(path);
         return known_.emplace(path, std::move(facts)).first->second;
     }
@@ -153,7 +153,7 @@ void UninstallLog::CreateFolders(const std::wstring& path) {
                 LogEntry& entry = Append(LogEntryKind::CreatedFolder, kNoEntryValue);
                 entry.path = prefix;
                 entry.completed = true;
-                entry.identity = IdentityOf(prefix);
+                entry.identity = TryIdentityOf(prefix);
             }
         }
         pos = end + 1;
@@ -237,7 +237,7 @@ void UninstallLog::RollbackFile(const LogEntry& entry) {
     }
     if (file) {
         // Only what this run wrote, as long as it is still there; a file swapped in is left.
-        if (!entry.unsavedOriginal && entry.identity) DeleteIfSame(entry.path, *entry.identity);
+        if (!entry.unsavedOriginal && entry.identity) TryDeleteIfSame(entry.path, *entry.identity);
     } else if (!entry.unsavedOriginal && !entry.path.empty()) {
         DeleteWhatever(entry.path);
     }
@@ -273,7 +273,7 @@ void UninstallLog::Rollback() {
         switch (it->kind) {
         case LogEntryKind::CreatedFolder:
             // Only the folder this run created (not a link or folder put in its place), if empty.
-            if (it->identity && DeleteIfSame(it->path, *it->identity)) {
+            if (it->identity && TryDeleteIfSame(it->path, *it->identity)) {
                 SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHW, it->path.c_str(), nullptr);
             }
             break;

@@ -21,7 +21,7 @@ void UninstallLogRuleHost::GrantUsersAccess(const Utf16String& path, std::uint32
     // Not in the installing user's own data folder: only what all users share is opened to them.
     if (guard_ && (!guard_->InSharedFolder(path) || !guard_->Allows(path))) return;
     if (inheritance == 0) {
-        sv::GrantUsersFileAccess(path, access);  // through a checked handle, never by name
+        sv::TryGrantUsersFileAccess(path, access);  // through a checked handle, never by name
     } else {
         sv::GrantUsersAccess(path, access, inheritance);
     }

@@ -136,7 +136,7 @@ TEST(InstallerStartUp, WaitsWhileTheProductRunsRetryCountsAgain) {
     test::ProductRegistrySandbox sandbox;
     // This process plays the running product: counted in under the same application id.
     auto product = std::make_unique<InstanceCounter>(L"Sarvelio6");
-    ASSERT_TRUE(product->CountIn());
+    ASSERT_TRUE(product->TryCountIn());
 
     Installer installer;
     HWND box = WaitForMessageBox(installer);
@@ -159,7 +159,7 @@ TEST(InstallerStartUp, WaitsWhileTheProductRunsRetryCountsAgain) {
 TEST(InstallerStartUp, CancelWhileTheProductRunsEndsStartUp) {
     test::ProductRegistrySandbox sandbox;
     InstanceCounter product(L"Sarvelio6");
-    ASSERT_TRUE(product.CountIn());
+    ASSERT_TRUE(product.TryCountIn());
     Installer installer;
     HWND box = WaitForMessageBox(installer);
     ASSERT_NE(box, nullptr);

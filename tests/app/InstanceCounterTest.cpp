@@ -108,7 +108,7 @@ TEST(InstanceCounter, CounterThatCannotBeCreatedAnswersZero) {
     InstanceCounter counter(test::UniqueName(L"no\\such\\folder"));
     EXPECT_EQ(counter.handle(), nullptr);
     EXPECT_EQ(counter.added(), 0);
-    EXPECT_FALSE(counter.CountIn());
+    EXPECT_FALSE(counter.TryCountIn());
     EXPECT_EQ(counter.Count(), 0u);
 }
 
@@ -130,7 +130,7 @@ TEST(InstanceCounter, CountsOutOrGivesBack) {
         const std::wstring applicationId = test::UniqueName(L"family" + std::to_wstring(c.countedIn) +
                                                             L"." + std::to_wstring(c.takenElsewhere));
         auto counter = std::make_unique<InstanceCounter>(applicationId);
-        for (LONG i = 1; i < c.countedIn; ++i) ASSERT_TRUE(counter->CountIn());
+        for (LONG i = 1; i < c.countedIn; ++i) ASSERT_TRUE(counter->TryCountIn());
         ASSERT_EQ(counter->added(), c.countedIn);
 
         const UniqueHandle elsewhere(

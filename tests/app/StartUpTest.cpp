@@ -35,8 +35,8 @@ TEST(CommonControls, VersionDecision) {
 TEST(CommonControls, TheProgramGetsVersion6ThroughItsManifest) {
     // This test program carries the installer's manifest. On Windows DllGetVersion already says 6.x;
     // Wine's v6 library says 5.81, and the activation context names the 6.0 assembly.
-    const auto version = CommonControlsDllVersion();
-    const std::wstring redirection = CommonControlsRedirection();
+    const auto version = TryCommonControlsDllVersion();
+    const std::wstring redirection = TryCommonControlsRedirection();
     ASSERT_TRUE(version.has_value());
     EXPECT_TRUE(*version >= 0x60000 || redirection.find(L"Microsoft.Windows.Common-Controls") == 0)
         << std::hex << *version;

@@ -28,7 +28,7 @@ struct GrantCall {
 };
 
 // The Win32 back-end with the special folders inside the sandbox and the grants recorded (and
-// still made through SecureSharedFolder).
+// still made through TrySecureSharedFolder).
 class SandboxedWin32FileSystem : public Win32FileSystem {
 public:
     std::vector<GrantCall> grants;
@@ -38,7 +38,7 @@ public:
 
     SandboxedWin32FileSystem()
         : Win32FileSystem([this](const std::wstring& path) {
-              const bool result = SecureSharedFolder(path);
+              const bool result = TrySecureSharedFolder(path);
               grants.push_back({path, result});
               return result;
           }) {}

@@ -36,8 +36,8 @@ TEST(AdvapiResolver, TableEntryOfAMissingFunctionRaisesNotImplementedAndRecovers
     {
         const test::MissingAdvapiFunctions missing{"CheckTokenMembership"};
         EXPECT_EQ(RaisedBy([] { advapi::Get<advapi::Fn::CheckTokenMembership>(); }), E_NOTIMPL);
-        EXPECT_EQ(advapi::TryGet<advapi::Fn::CheckTokenMembership>(), nullptr);
-        EXPECT_NE(advapi::TryGet<advapi::Fn::AccessCheck>(), nullptr);
+        EXPECT_EQ(advapi::GetIfExported<advapi::Fn::CheckTokenMembership>(), nullptr);
+        EXPECT_NE(advapi::GetIfExported<advapi::Fn::AccessCheck>(), nullptr);
     }
     EXPECT_EQ(reinterpret_cast<FARPROC>(advapi::Get<advapi::Fn::CheckTokenMembership>()),
               ::GetProcAddress(::GetModuleHandleW(L"advapi32.dll"), "CheckTokenMembership"));

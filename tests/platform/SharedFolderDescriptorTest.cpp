@@ -174,8 +174,8 @@ protected:
 };
 
 TEST_F(CheckedHandleTest, StoresOnAPlainFolderAndAPlainFile_ResultOnlyUnderWine) {
-    EXPECT_TRUE(SecureSharedFolder(folder()));
-    EXPECT_TRUE(GrantUsersFileAccess(file(), 0x13019F));
+    EXPECT_TRUE(TrySecureSharedFolder(folder()));
+    EXPECT_TRUE(TryGrantUsersFileAccess(file(), 0x13019F));
 }
 
 // Wine makes real hard links (CreateHardLinkW) and reports their count by handle; folder links
@@ -195,14 +195,14 @@ TEST_F(CheckedHandleTest, RefusesTheWrongKindAHardLinkAndAMissingPath) {
                              Refusal{"hard_linked_file", linked, false, kErrorReparsePointEncountered},
                              Refusal{"missing", file() + L".missing", false, ERROR_FILE_NOT_FOUND}}) {
         ::SetLastError(0);
-        EXPECT_FALSE(OpenUnfollowed(r.path, READ_CONTROL, r.folder)) << r.label;
+        EXPECT_FALSE(TryOpenUnfollowed(r.path, READ_CONTROL, r.folder)) << r.label;
         EXPECT_EQ(::GetLastError(), r.error) << r.label;
     }
-    EXPECT_FALSE(GrantUsersFileAccess(linked, 0x13019F));
-    EXPECT_FALSE(SecureSharedFolder(file()));
-    EXPECT_FALSE(GrantUsersFileAccess(folder(), 0x13019F));
-    EXPECT_TRUE(OpenUnfollowed(file(), READ_CONTROL, false));
-    EXPECT_TRUE(OpenUnfollowed(folder(), READ_CONTROL, true));
+    EXPECT_FALSE(TryGrantUsersFileAccess(linked, 0x13019F));
+    EXPECT_FALSE(TrySecureSharedFolder(file()));
+    EXPECT_FALSE(TryGrantUsersFileAccess(folder(), 0x13019F));
+    EXPECT_TRUE(TryOpenUnfollowed(file(), READ_CONTROL, false));
+    EXPECT_TRUE(TryOpenUnfollowed(folder(), READ_CONTROL, true));
 }
 
 // ---- redirection trust ----------------------------------------------------------------------------
@@ -225,17 +225,17 @@ BOOL WINAPI RecordPolicy(int policy, PVOID buffer, SIZE_T length) {
 
 TEST(RedirectionTrust, EnforcesPolicy16WhereTheSystemHasTheFunction) {
     g_policyCall = {};
-    EXPECT_TRUE(EnableRedirectionTrust(&RecordPolicy));
+    EXPECT_TRUE(TryEnableRedirectionTrust(&RecordPolicy));
     EXPECT_EQ(g_policyCall.calls, 1);
     EXPECT_EQ(g_policyCall.policy, 16);
     EXPECT_EQ(g_policyCall.flags, 1u);  // EnforceRedirectionTrust
     EXPECT_EQ(g_policyCall.length, sizeof(DWORD));
     g_policyCall.answer = FALSE;
-    EXPECT_FALSE(EnableRedirectionTrust(&RecordPolicy));  // an older system refusing the policy
+    EXPECT_FALSE(TryEnableRedirectionTrust(&RecordPolicy));  // an older system refusing the policy
 }
 
 TEST(RedirectionTrust, WithoutTheFunctionNothingHappens) {
-    EXPECT_FALSE(EnableRedirectionTrust(nullptr));
+    EXPECT_FALSE(TryEnableRedirectionTrust(nullptr));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(VersionResolver, FileWithoutVersionInformationAnswersZero) {
 
 TEST(SystemFolderLibrary, MissingLibraryAnswersNull) {
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(LoadSystemFolderLibrary(L"sv-no-such-library.dll"), nullptr);
+    EXPECT_EQ(TryLoadSystemFolderLibrary(L"sv-no-such-library.dll"), nullptr);
     EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
 }
 

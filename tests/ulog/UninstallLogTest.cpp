@@ -45,7 +45,7 @@ std::wstring ShellFolder(int csidl) {
 // Writes path as the payload reader does, and tells the journal the identity of the handle.
 void WriteAsTheReader(UninstallLog& log, const std::wstring& path, const std::string& bytes) {
     WriteBytes(path, bytes);
-    const auto identity = IdentityOf(path);
+    const auto identity = TryIdentityOf(path);
     ASSERT_TRUE(identity.has_value());
     log.NoteWrittenFile(path, *identity);
 }
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Swaps, SwappedObject,
 TEST_F(Journal, RollbackLeavesAnAdoptedSharedDataFileInPlace) {
     const std::wstring path = box / L"stock.dat";
     WriteBytes(path, "the user's stock");
-    const auto before = IdentityOf(path);
+    const auto before = TryIdentityOf(path);
     ASSERT_TRUE(before.has_value());
     log.RecordFile(path, 3, true);
     log.CompleteLast(true);
@@ -244,7 +244,7 @@ TEST_F(Journal, RollbackLeavesAnAdoptedSharedDataFileInPlace) {
 
     log.Rollback();
     EXPECT_EQ(ReadFileBytes(path), "the user's stock");
-    EXPECT_EQ(IdentityOf(path), before);
+    EXPECT_EQ(TryIdentityOf(path), before);
     EXPECT_FALSE(Exists(backup));
 }
 
