@@ -131,11 +131,13 @@ std::wstring InstallerState::FindPreviousLog() const {
 
 void InstallerState::SettleLanguage() {
     SetLanguage(DefaultLanguage(kProductLanguageMask));
+    // Read as a 4-byte number whatever its type: a shorter value fills the low bytes of a zeroed
+    // number, a longer one does not fit and is ignored.
     DWORD stored = 0;
     DWORD size = sizeof stored;
     if (SHGetValueW(HKEY_LOCAL_MACHINE, UninstallKeyPath().c_str(), L"KvLanguage", nullptr, &stored, &size) ==
             ERROR_SUCCESS &&
-        size == sizeof stored && IsProductLanguage(static_cast<std::int32_t>(stored))) {
+        IsProductLanguage(static_cast<std::int32_t>(stored))) {
         SetLanguage(static_cast<LanguageIndex>(stored));
     }
     if (!IsInstallerLanguage(CurrentLanguage())) SetLanguage(kEnglish);

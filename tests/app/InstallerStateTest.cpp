@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <shlobj.h>
 
 #include <filesystem>
@@ -96,12 +98,24 @@ TEST(LanguageSettlement, StoredLanguageFromThePreviousInstallation) {
         state.SettleLanguage();
         EXPECT_EQ(CurrentLanguage(), c.expected) << c.stored;
     }
-    test::ProductRegistrySandbox sandbox;
-    const WORD shortValue = 2;  // not a 4-byte number
-    test::SetValue(HKEY_LOCAL_MACHINE, UninstallKeyPath(), L"KvLanguage", REG_BINARY, &shortValue, sizeof shortValue);
-    InstallerState state;
-    state.SettleLanguage();
-    EXPECT_EQ(CurrentLanguage(), kEnglish);
+    // A value of other sizes: read into a zeroed 4-byte number, a shorter one is that number; a
+    // longer one does not fit and is ignored.
+    const struct {
+        std::vector<BYTE> bytes;
+        LanguageIndex expected;
+    } sized[] = {
+        {{2, 0}, kGerman},
+        {{11}, kItalian},
+        {{2, 0, 0, 0, 0, 0, 0, 0}, kEnglish},
+    };
+    for (const auto& c : sized) {
+        test::ProductRegistrySandbox sandbox;
+        test::SetValue(HKEY_LOCAL_MACHINE, UninstallKeyPath(), L"KvLanguage", REG_BINARY, c.bytes.data(),
+                       static_cast<DWORD>(c.bytes.size()));
+        InstallerState state;
+        state.SettleLanguage();
+        EXPECT_EQ(CurrentLanguage(), c.expected) << c.bytes.size() << " bytes";
+    }
 }
 
 std::wstring ShellFolder(int csidl) {
