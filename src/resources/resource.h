@@ -34,10 +34,6 @@
 
 #define IDB_BANNER 137 // 87 x 171, 8 bits per pixel
 
-// ---- Payload: the bzip2 archive of the files to install -----------------
-#define RT_PAYLOAD 260 // custom resource type
-#define IDR_PAYLOAD 134
-
 // ---- Dialog templates ---------------------------------------------------
 #define IDD_ABOUTBOX 100
 #define IDD_INSTALL_FRAME 102   // CInstallDlg, the wizard frame
@@ -85,7 +81,7 @@
 // End page (137)
 #define IDC_FINAL_MESSAGE 1016
 
-// ---- Payload ------------------------------------------------------------
+// ---- Payload: the bzip2 archive of the files to install -----------------
 // The archive of everything installed: resource IDR_PAYLOAD of the private type IDR_PAYLOAD_TYPE.
 #define IDR_PAYLOAD_TYPE 260
 #define IDR_PAYLOAD 134
