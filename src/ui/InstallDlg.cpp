@@ -1,6 +1,7 @@
 #include "ui/InstallDlg.h"
 
 #include "app/Localisation.h"
+#include "app/ProductIdentity.h"
 #include "resource.h"
 #include "ui/AboutDlg.h"
 #include "ui/framework/WinApp.h"
@@ -157,9 +158,19 @@ void CInstallDlg::OnOK() {
         return;
     }
     EnableButtons(false, false, false);
-    running_ = true;
-    const bool succeeded = install_.DoInstall();
-    running_ = false;
+    bool succeeded = false;
+    {
+        // While the run changes the machine, the system's shutdown waits for it and says why; the
+        // frame refuses WM_QUERYENDSESSION meanwhile.
+        const std::wstring reason = FormatCatalogueText(IDS_SITUATION_INSTALL, ProductDisplayName(true));
+        const bool blocking = ShutdownBlockReasonCreate(Hwnd(), reason.c_str()) != FALSE;
+        const ScopeExit unblock([&] {
+            running_ = false;
+            if (blocking) ShutdownBlockReasonDestroy(Hwnd());
+        });
+        running_ = true;
+        succeeded = install_.DoInstall();
+    }
     state_.installSucceeded = succeeded;
     ShowPage(kInstallPage);
     EnableWindow(Item(IDCANCEL), TRUE);
@@ -222,6 +233,10 @@ bool CInstallDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR&
         result = 0;
         return true;
     }
+    case WM_QUERYENDSESSION:
+        if (!running_) return false;
+        result = FALSE;  // a run that changes the machine is not cut off by a shutdown
+        return true;
     case WM_NCDESTROY:
         if (CWinApp* app = AfxGetApp(); app != nullptr && app->MainWindow() == Hwnd()) app->SetMainWindow(nullptr);
         return false;

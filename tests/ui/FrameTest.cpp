@@ -142,6 +142,54 @@ TEST_F(Frame, ButtonsFollowThePageAndTheOutcomeOfEachRun) {
     EXPECT_EQ(result, 1);
 }
 
+// The system's ShutdownBlockReasonQuery, where it has one (Wine does not implement it).
+using BlockReasonQuery = BOOL(WINAPI*)(HWND, LPWSTR, DWORD*);
+BlockReasonQuery ShutdownBlockReasonQueryFunction() {
+    return reinterpret_cast<BlockReasonQuery>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "ShutdownBlockReasonQuery")));
+}
+
+// While a run changes the machine the frame refuses the end of the session and names the run as
+// the reason that blocks a shutdown; before and after the run it lets the session end. Wine keeps
+// no shutdown block reasons (it has no ShutdownBlockReasonQuery): the reason is compared only where
+// the system gives it back; the refusal is checked everywhere.
+TEST_F(Frame, RefusesTheEndOfTheSessionOnlyWhileTheRunChangesTheMachine) {
+    const BlockReasonQuery query = ShutdownBlockReasonQueryFunction();
+    LRESULT duringRun = -1;
+    std::wstring reason;
+    bool reasonRead = false;
+    CInstallDlg* running = nullptr;
+    const auto run = [&](ui::CDlgInstall&) {
+        duringRun = SendMessageW(running->Hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+        wchar_t buffer[256] = {};
+        DWORD length = 256;
+        reasonRead = query != nullptr && query(running->Hwnd(), buffer, &length) != FALSE;
+        reason = buffer;
+        return true;
+    };
+    CInstallDlg frame(state, run);
+    running = &frame;
+    LRESULT before = 0, after = 0;
+    RunWizard(frame, [&](CInstallDlg& f) {
+        before = SendMessageW(f.Hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+        Click(f, IDOK);
+        Click(f, IDOK);  // quick installation: the install page
+        Click(f, IDOK);  // Install
+        after = SendMessageW(f.Hwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+        wchar_t buffer[256] = {};
+        DWORD length = 256;
+        if (query != nullptr)
+            EXPECT_FALSE(query(f.Hwnd(), buffer, &length) && buffer[0] != L'\0') << "the reason is released with the run";
+        Click(f, IDOK);
+        Click(f, IDCANCEL);
+    });
+    EXPECT_TRUE(state.installSucceeded);
+    EXPECT_EQ(duringRun, 0) << "refused during the run";
+    EXPECT_NE(before, 0);
+    EXPECT_NE(after, 0);
+    if (reasonRead) EXPECT_EQ(reason, L"'Sarvelix 6.04h' Installation.");
+}
+
 TEST_F(Frame, WithoutAnInstallationRunInstallReportsAFailure) {
     CInstallDlg frame(state);
     RunWizard(frame, [&](CInstallDlg& f) {
