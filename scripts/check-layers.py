@@ -88,9 +88,16 @@ def check_links(src, layers, findings):
             continue
         path = os.path.join(folder, "CMakeLists.txt")
         text = re.sub(r"#[^\n]*", "", open(path, encoding="utf-8").read())
+        # Every library or program built here stands in a layer (the fuzz targets are tools).
+        for match in re.finditer(r"add_(?:library|executable)\s*\(\s*([\w-]+)", text):
+            target = match.group(1)
+            if target not in layer_of_target and not target.endswith("_fuzz"):
+                findings.append(f"{os.path.relpath(path, src)}: {target} belongs to no declared layer")
         for match in re.finditer(r"target_link_libraries\s*\(([^)]*)\)", text):
             words = match.group(1).split()
-            if not words or words[0] not in layer_of_target:
+            if not words:
+                continue
+            if words[0] not in layer_of_target:
                 continue
             own = layer_of_target[words[0]]
             for dep in words[1:]:

@@ -22,6 +22,7 @@
 #include "platform/SharedFolderSecurity.h"
 #include "platform/Registry.h"
 #include "platform/UniqueHandle.h"
+#include "resource.h"
 #include "ui/framework/WaitCursor.h"
 #include "ulog/UninstallLogRuleHost.h"
 

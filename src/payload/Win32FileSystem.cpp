@@ -32,7 +32,7 @@ public:
         }
     }
     void Close() override {
-        if (!file_.TryClose()) throw std::ios_base::failure("cannot close the file");
+        if (file_ && !file_.TryClose()) throw std::ios_base::failure("cannot close the file");
     }
 
 private:

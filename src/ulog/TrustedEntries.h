@@ -10,8 +10,8 @@
 //     never created) names nothing and is kept.
 //   - Folder and file entries need a plain drive path; the registry entries carry no path.
 //
-// Portable: the caller supplies the shortcut folders. Names are compared ignoring the case of
-// ASCII letters, with "\" and "/" as the same separator.
+// Portable: the caller supplies the shortcut folders. Names are compared ignoring case by the
+// house's rule (payload/PathText.h), with "\" and "/" as the same separator.
 #pragma once
 
 #include <vector>
