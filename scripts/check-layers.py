@@ -67,8 +67,8 @@ def check_includes(src, layers, files, findings):
         if own is None:
             findings.append(f"{path}: belongs to no declared layer")
             continue
-        text = open(os.path.join(src, path), encoding="utf-8", errors="replace").read()
-        for match in INCLUDE.finditer(strip_comments(text)):
+        text = strip_comments(open(os.path.join(src, path), encoding="utf-8", errors="replace").read())
+        for match in INCLUDE.finditer(text):
             name = match.group(1)
             candidates = [os.path.normpath(os.path.join(os.path.dirname(path), name)), os.path.normpath(name)]
             target = next((c for c in candidates if os.path.isfile(os.path.join(src, c))), None)
@@ -81,44 +81,42 @@ def check_includes(src, layers, files, findings):
                                 f"({layers[own][0]} -> {layers[other][0]}: up the order)")
 
 
+def cmake_files(src):
+    """(path below src, text without comments) of every CMakeLists.txt below src."""
+    for folder, _, names in os.walk(src):
+        if "CMakeLists.txt" in names:
+            path = os.path.join(folder, "CMakeLists.txt")
+            yield os.path.relpath(path, src), re.sub(r"#[^\n]*", "", open(path, encoding="utf-8").read())
+
+
 def check_links(src, layers, findings):
     layer_of_target = {t: i for i, (_, _, targets) in enumerate(layers) for t in targets}
-    for folder, _, names in os.walk(src):
-        if "CMakeLists.txt" not in names:
-            continue
-        path = os.path.join(folder, "CMakeLists.txt")
-        text = re.sub(r"#[^\n]*", "", open(path, encoding="utf-8").read())
+    for path, text in cmake_files(src):
         # Every library or program built here stands in a layer (the fuzz targets are tools).
         for match in re.finditer(r"add_(?:library|executable)\s*\(\s*([\w-]+)", text):
             target = match.group(1)
             if target not in layer_of_target and not target.endswith("_fuzz"):
-                findings.append(f"{os.path.relpath(path, src)}: {target} belongs to no declared layer")
+                findings.append(f"{path}: {target} belongs to no declared layer")
         for match in re.finditer(r"target_link_libraries\s*\(([^)]*)\)", text):
             words = match.group(1).split()
-            if not words:
-                continue
-            if words[0] not in layer_of_target:
+            if not words or words[0] not in layer_of_target:
                 continue
             own = layer_of_target[words[0]]
             for dep in words[1:]:
                 other = layer_of_target.get(dep)
                 if other is not None and other > own:
-                    findings.append(f"{os.path.relpath(path, src)}: {words[0]} links {dep} "
+                    findings.append(f"{path}: {words[0]} links {dep} "
                                     f"({layers[own][0]} -> {layers[other][0]}: up the order)")
 
 
 def check_homes(src, findings):
     """Each folder builds its own files: a CMake file naming a source of another folder (`../x/`)
     hides where that file is built and tested."""
-    for folder, _, names in os.walk(src):
-        if "CMakeLists.txt" not in names:
-            continue
-        path = os.path.join(folder, "CMakeLists.txt")
-        text = re.sub(r"#[^\n]*", "", open(path, encoding="utf-8").read())
+    for path, text in cmake_files(src):
         for match in re.finditer(r"(?:add_library|add_executable|target_sources)\s*\(([^)]*)\)", text):
             for word in match.group(1).split():
                 if word.startswith("../") and word.endswith((".cpp", ".c", ".rc")):
-                    findings.append(f"{os.path.relpath(path, src)}: builds {word}, a file of another folder")
+                    findings.append(f"{path}: builds {word}, a file of another folder")
 
 
 def check_raw_frees(src, files, findings):
