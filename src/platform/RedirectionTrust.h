@@ -17,11 +17,15 @@ struct RedirectionTrustPolicy {
 inline constexpr DWORD kEnforceRedirectionTrust = 0x1;
 
 using SetProcessMitigationPolicyFunction = BOOL(WINAPI*)(int policy, PVOID buffer, SIZE_T length);
+using GetProcessMitigationPolicyFunction = BOOL(WINAPI*)(HANDLE process, int policy, PVOID buffer, SIZE_T length);
 
-// Enforces the policy through setPolicy; false (and nothing else) when setPolicy is null or fails.
-bool TryEnableRedirectionTrust(SetProcessMitigationPolicyFunction setPolicy) noexcept;
+// Enforces the policy through setPolicy, then reads it back through getPolicy: true only when the
+// process's policy then says EnforceRedirectionTrust. A system that accepts the call and enforces
+// nothing (Wine's stub does) answers false, as one without the functions or refusing the call does.
+bool TryEnableRedirectionTrust(SetProcessMitigationPolicyFunction setPolicy,
+                               GetProcessMitigationPolicyFunction getPolicy) noexcept;
 
-// The same with kernel32's SetProcessMitigationPolicy, looked up at run time.
+// The same with kernel32's functions, looked up at run time.
 bool TryEnableRedirectionTrust() noexcept;
 
 }  // namespace sv

@@ -223,19 +223,53 @@ BOOL WINAPI RecordPolicy(int policy, PVOID buffer, SIZE_T length) {
     return g_policyCall.answer;
 }
 
-TEST(RedirectionTrust, EnforcesPolicy16WhereTheSystemHasTheFunction) {
-    g_policyCall = {};
-    EXPECT_TRUE(TryEnableRedirectionTrust(&RecordPolicy));
-    EXPECT_EQ(g_policyCall.calls, 1);
-    EXPECT_EQ(g_policyCall.policy, 16);
-    EXPECT_EQ(g_policyCall.flags, 1u);  // EnforceRedirectionTrust
-    EXPECT_EQ(g_policyCall.length, sizeof(DWORD));
-    g_policyCall.answer = FALSE;
-    EXPECT_FALSE(TryEnableRedirectionTrust(&RecordPolicy));  // an older system refusing the policy
+// What the read-back finds: the policy's flags, or a failing call.
+struct PolicyInForce {
+    BOOL answer = TRUE;
+    DWORD flags = 0;
+    int policy = -1;
+} g_inForce;
+
+BOOL WINAPI ReadPolicy(HANDLE process, int policy, PVOID buffer, SIZE_T length) {
+    EXPECT_EQ(process, ::GetCurrentProcess());
+    EXPECT_EQ(length, sizeof(DWORD));
+    g_inForce.policy = policy;
+    if (g_inForce.answer) static_cast<RedirectionTrustPolicy*>(buffer)->flags = g_inForce.flags;
+    return g_inForce.answer;
 }
 
-TEST(RedirectionTrust, WithoutTheFunctionNothingHappens) {
-    EXPECT_FALSE(TryEnableRedirectionTrust(nullptr));
+TEST(RedirectionTrust, EnforcesPolicy16AndBelievesOnlyWhatItReadsBack) {
+    const struct {
+        BOOL setAnswer;
+        BOOL readAnswer;
+        DWORD readFlags;
+        bool enforced;
+        const char* what;
+    } cases[] = {
+        {TRUE, TRUE, 1, true, "set, and read back as enforced"},
+        {TRUE, TRUE, 0, false, "accepted but not in force (Wine's stub)"},
+        {TRUE, TRUE, 2, false, "only audited"},
+        {TRUE, FALSE, 1, false, "cannot be read back"},
+        {FALSE, TRUE, 1, false, "an older system refusing the policy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_policyCall = {};
+        g_policyCall.answer = c.setAnswer;
+        g_inForce = {c.readAnswer, c.readFlags};
+        EXPECT_EQ(TryEnableRedirectionTrust(&RecordPolicy, &ReadPolicy), c.enforced);
+        EXPECT_EQ(g_policyCall.calls, 1);
+        EXPECT_EQ(g_policyCall.policy, 16);
+        EXPECT_EQ(g_policyCall.flags, 1u);  // EnforceRedirectionTrust
+        EXPECT_EQ(g_policyCall.length, sizeof(DWORD));
+        if (c.setAnswer) EXPECT_EQ(g_inForce.policy, 16);
+    }
+}
+
+TEST(RedirectionTrust, WithoutTheFunctionsNothingIsBelieved) {
+    g_policyCall = {};
+    EXPECT_FALSE(TryEnableRedirectionTrust(nullptr, &ReadPolicy));
+    EXPECT_FALSE(TryEnableRedirectionTrust(&RecordPolicy, nullptr));
 }
 
 }  // namespace
